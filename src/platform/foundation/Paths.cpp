@@ -1,0 +1,89 @@
+#include "platform/foundation/Paths.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace kw {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::optional<std::filesystem::path> dataFolder;
+    std::optional<std::filesystem::path> bundleFolder;
+};
+
+State& state()
+{
+    static State instance;
+    return instance;
+}
+
+std::optional<std::string> environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+} // namespace
+
+std::filesystem::path Paths::resolveDataFolder(const std::optional<std::string>& dataDirOption, const std::string& bundleIdentifier)
+{
+    if (dataDirOption && !dataDirOption->empty())
+        return *dataDirOption;
+    if (auto fromEnvironment = environment("KITEWING_DATA_DIR"))
+        return *fromEnvironment;
+    std::filesystem::path base;
+    if (auto xdg = environment("XDG_DATA_HOME"))
+        base = *xdg;
+    else if (auto home = environment("HOME"))
+        base = std::filesystem::path(*home) / ".local" / "share";
+    else
+        base = std::filesystem::temp_directory_path();
+    // An identifier is one folder name; anything that could climb out of the base is replaced.
+    std::string folder = bundleIdentifier.empty() ? defaultBundleIdentifier : bundleIdentifier;
+    for (char& c : folder) {
+        if (c == '/')
+            c = '_';
+    }
+    if (folder == "." || folder == "..")
+        folder = defaultBundleIdentifier;
+    return base / "kitewing" / folder;
+}
+
+void Paths::setDataFolder(std::filesystem::path folder)
+{
+    std::lock_guard lock(state().mutex);
+    state().dataFolder = std::move(folder);
+}
+
+std::filesystem::path Paths::dataFolder()
+{
+    std::lock_guard lock(state().mutex);
+    if (!state().dataFolder)
+        state().dataFolder = resolveDataFolder(std::nullopt, defaultBundleIdentifier);
+    return *state().dataFolder;
+}
+
+std::filesystem::path Paths::documentsFolder()
+{
+    return dataFolder() / "Documents";
+}
+
+void Paths::setBundleFolder(std::filesystem::path folder)
+{
+    std::lock_guard lock(state().mutex);
+    state().bundleFolder = std::move(folder);
+}
+
+std::filesystem::path Paths::bundleFolder()
+{
+    std::lock_guard lock(state().mutex);
+    if (!state().bundleFolder)
+        return std::filesystem::current_path();
+    return *state().bundleFolder;
+}
+
+} // namespace kw

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kw {
+
+// Where the app keeps its state and where its bundle is. Start-up sets both once; everything
+// else asks here.
+class Paths {
+public:
+    // The data folder: the --data-dir option, else KITEWING_DATA_DIR, else
+    // $XDG_DATA_HOME/kitewing/<bundle identifier>/ ($XDG_DATA_HOME defaulting to ~/.local/share).
+    static std::filesystem::path resolveDataFolder(const std::optional<std::string>& dataDirOption, const std::string& bundleIdentifier);
+
+    static void setDataFolder(std::filesystem::path folder);
+    // Until start-up sets it, resolved from the environment for a bundle without identifier.
+    static std::filesystem::path dataFolder();
+    // <data folder>/Documents: feed archives and named objects live below it.
+    static std::filesystem::path documentsFolder();
+
+    static void setBundleFolder(std::filesystem::path folder);
+    // The bundle the app was started with; the working folder until start-up sets it.
+    static std::filesystem::path bundleFolder();
+
+    static constexpr const char* defaultBundleIdentifier = "kitewing";
+};
+
+} // namespace kw

@@ -1,0 +1,294 @@
+#include "platform/foundation/PropertyList.h"
+
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <libxml/parser.h>
+#include <limits>
+#include <memory>
+#include <plist/plist.h>
+
+namespace kw {
+
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+constexpr std::string_view binaryMagic = "bplist00";
+
+Result<Value> fail(std::string message)
+{
+    return Result<Value>::failure(std::move(message));
+}
+
+// Converts libplist's tree into ours. Returns false when the tree is nested too deeply.
+bool fromPlist(plist_t node, Value& out, int depth)
+{
+    if (depth > PropertyList::maximumDepth)
+        return false;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        out = Value(value != 0);
+        return true;
+    }
+    case PLIST_UINT: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        // libplist keeps every integer as 64 raw bits; negative numbers come back two's complement.
+        out = Value(static_cast<std::int64_t>(value));
+        return true;
+    }
+    case PLIST_UID: {
+        uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        out = Value(static_cast<std::int64_t>(value));
+        return true;
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        out = Value(value);
+        return true;
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        out = Value(std::string(text ? text : "", text ? length : 0));
+        return true;
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        Value::Data data;
+        if (bytes)
+            data.assign(reinterpret_cast<const std::uint8_t*>(bytes), reinterpret_cast<const std::uint8_t*>(bytes) + length);
+        out = Value(std::move(data));
+        return true;
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        out = Value(Date { seconds + microseconds / 1e6 });
+        return true;
+    }
+    case PLIST_ARRAY: {
+        Value::Array array;
+        uint32_t count = plist_array_get_size(node);
+        array.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            Value item;
+            if (!fromPlist(plist_array_get_item(node, i), item, depth + 1))
+                return false;
+            array.push_back(std::move(item));
+        }
+        out = Value(std::move(array));
+        return true;
+    }
+    case PLIST_DICT: {
+        Dictionary dictionary;
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        bool ok = true;
+        for (;;) {
+            char* key = nullptr;
+            plist_t child = nullptr;
+            plist_dict_next_item(node, iterator, &key, &child);
+            if (!child) {
+                std::free(key);
+                break;
+            }
+            Value item;
+            ok = fromPlist(child, item, depth + 1);
+            if (ok)
+                dictionary.set(key ? key : "", std::move(item));
+            std::free(key);
+            if (!ok)
+                break;
+        }
+        std::free(iterator);
+        out = Value(std::move(dictionary));
+        return ok;
+    }
+    default:
+        out = Value();
+        return true;
+    }
+}
+
+plist_t toPlist(const Value& value, int depth)
+{
+    if (depth > PropertyList::maximumDepth)
+        return nullptr;
+    switch (value.type()) {
+    case Value::Type::Absent:
+        return nullptr;
+    case Value::Type::String:
+        return plist_new_string(value.stringPointer()->c_str());
+    case Value::Type::Integer:
+        return plist_new_uint(static_cast<uint64_t>(*value.asInteger()));
+    case Value::Type::Real:
+        return plist_new_real(*value.asReal());
+    case Value::Type::Boolean:
+        return plist_new_bool(*value.asBoolean() ? 1 : 0);
+    case Value::Type::Data: {
+        auto& data = *value.asData();
+        return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+    case Value::Type::Date: {
+        double when = value.asDate()->secondsSinceReferenceDate;
+        double seconds = std::floor(when);
+        seconds = std::clamp(seconds, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max()));
+        auto micro = static_cast<int32_t>(std::lround((when - seconds) * 1e6));
+        if (micro >= 1000000)
+            micro = 999999;
+        return plist_new_date(static_cast<int32_t>(seconds), micro);
+    }
+    case Value::Type::Array: {
+        plist_t array = plist_new_array();
+        for (auto& item : *value.asArray()) {
+            plist_t child = toPlist(item, depth + 1);
+            if (!child && !item.isAbsent()) {
+                plist_free(array);
+                return nullptr;
+            }
+            if (child)
+                plist_array_append_item(array, child);
+        }
+        return array;
+    }
+    case Value::Type::Dictionary: {
+        plist_t dictionary = plist_new_dict();
+        for (auto& [key, item] : *value.asDictionary()) {
+            plist_t child = toPlist(item, depth + 1);
+            if (!child && !item.isAbsent()) {
+                plist_free(dictionary);
+                return nullptr;
+            }
+            if (child)
+                plist_dict_set_item(dictionary, key.c_str(), child);
+        }
+        return dictionary;
+    }
+    }
+    return nullptr;
+}
+
+// libplist says only that a document did not parse. For text documents, libxml2 can say where
+// and why, which is what someone fixing a broken global.plist needs.
+std::string explainTextFailure(std::string_view bytes)
+{
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (!context)
+        return "not a property list";
+    // The first error is the one that explains a document; libxml2's "last error" is usually a
+    // consequence such as "premature end of data".
+    std::string first;
+    context->_private = &first;
+    context->sax->serror = [](void* userData, xmlErrorPtr error) {
+        auto* owner = static_cast<xmlParserCtxtPtr>(userData);
+        auto* message = static_cast<std::string*>(owner->_private);
+        if (message->empty() && error && error->message && error->level >= XML_ERR_ERROR)
+            *message = stringWithFormat("line %d: %@", error->line, error->message);
+    };
+    std::string message;
+    xmlDocPtr document = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), "plist", nullptr,
+                                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!document) {
+        message = first.empty() ? std::string("not a property list") : first;
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+    } else {
+        xmlNodePtr root = xmlDocGetRootElement(document);
+        if (!root || std::strcmp(reinterpret_cast<const char*>(root->name), "plist") != 0)
+            message = stringWithFormat("root element is <%@>, not <plist>", root ? reinterpret_cast<const char*>(root->name) : "");
+        else
+            message = "the <plist> element holds no valid property list";
+        xmlFreeDoc(document);
+    }
+    xmlFreeParserCtxt(context);
+    return message;
+}
+
+} // namespace
+
+Result<Value> PropertyList::read(std::span<const std::uint8_t> bytes)
+{
+    return read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Result<Value> PropertyList::read(std::string_view bytes)
+{
+    if (bytes.empty())
+        return fail("empty document");
+    if (bytes.size() > std::numeric_limits<uint32_t>::max())
+        return fail("document too large");
+    bool binary = bytes.substr(0, binaryMagic.size()) == binaryMagic;
+    plist_t root = nullptr;
+    if (binary)
+        plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    else
+        plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    PlistPtr owner(root);
+    if (!root)
+        return fail(binary ? "binary property list is damaged" : explainTextFailure(bytes));
+    Value value;
+    if (!fromPlist(root, value, 0))
+        return fail(stringWithFormat("property list nested deeper than %d levels", maximumDepth));
+    return value;
+}
+
+Result<Value> PropertyList::readFile(const std::filesystem::path& path)
+{
+    auto bytes = readFileBytes(path);
+    if (!bytes)
+        return fail(bytes.error());
+    auto value = read(std::span<const std::uint8_t>(bytes.value()));
+    if (!value)
+        return fail(stringWithFormat("%@: %@", path.string(), value.error()));
+    return value;
+}
+
+Result<std::vector<std::uint8_t>> PropertyList::write(const Value& value, Format format)
+{
+    using R = Result<std::vector<std::uint8_t>>;
+    if (value.isAbsent())
+        return R::failure("nothing to write");
+    PlistPtr root(toPlist(value, 0));
+    if (!root)
+        return R::failure(stringWithFormat("property list nested deeper than %d levels", maximumDepth));
+    char* out = nullptr;
+    uint32_t length = 0;
+    if (format == Format::Binary)
+        plist_to_bin(root.get(), &out, &length);
+    else
+        plist_to_xml(root.get(), &out, &length);
+    if (!out)
+        return R::failure("property list could not be written");
+    std::vector<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(out), reinterpret_cast<std::uint8_t*>(out) + length);
+    if (format == Format::Binary)
+        plist_to_bin_free(out);
+    else
+        plist_to_xml_free(out);
+    return bytes;
+}
+
+Status PropertyList::writeFile(const std::filesystem::path& path, const Value& value, Format format)
+{
+    auto bytes = write(value, format);
+    if (!bytes)
+        return Status::failure(stringWithFormat("%@: %@", path.string(), bytes.error()));
+    return writeFileAtomically(path, bytes.value());
+}
+
+} // namespace kw

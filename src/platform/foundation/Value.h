@@ -1,0 +1,147 @@
+#pragma once
+
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kw {
+
+class Value;
+
+// A moment in time as property lists store it: seconds since 2001-01-01 00:00:00 UTC.
+struct Date {
+    static constexpr double unixTimeOfReferenceDate = 978307200.0;
+
+    double secondsSinceReferenceDate = 0;
+
+    static Date fromUnixTime(double seconds) { return Date { seconds - unixTimeOfReferenceDate }; }
+    double unixTime() const { return secondsSinceReferenceDate + unixTimeOfReferenceDate; }
+    auto operator<=>(const Date&) const = default;
+};
+
+// A property-list dictionary. Keys keep the order they were first set in, so a file read and
+// written again keeps its layout.
+class Dictionary {
+public:
+    using Entry = std::pair<std::string, Value>;
+
+    Dictionary() = default;
+    Dictionary(std::initializer_list<Entry> entries);
+
+    // nullptr when the key is missing.
+    const Value* find(std::string_view key) const;
+    Value* find(std::string_view key);
+    bool contains(std::string_view key) const { return find(key) != nullptr; }
+
+    // Replaces the value in place when the key exists, else appends it.
+    void set(std::string key, Value value);
+    bool remove(std::string_view key);
+
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
+    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+
+    bool operator==(const Dictionary&) const;
+
+private:
+    std::vector<Entry> m_entries;
+};
+
+// One node of a property list: a dictionary, array, string, integer, real, boolean, data or date,
+// or absent. Look-ups never throw: indexing through a missing key, an index out of range or a
+// node of the wrong type yields the absent value, and the typed accessors yield nothing unless the
+// node has exactly that type, so `plist["section"]["key"].asString()` is safe on any input.
+class Value {
+public:
+    enum class Type { Absent, String, Integer, Real, Boolean, Data, Date, Array, Dictionary };
+    using Array = std::vector<Value>;
+    using Data = std::vector<std::uint8_t>;
+
+    Value() = default;
+    Value(std::string text)
+        : m_storage(std::move(text))
+    {
+    }
+    Value(std::string_view text)
+        : m_storage(std::string(text))
+    {
+    }
+    Value(const char* text)
+        : m_storage(std::string(text ? text : ""))
+    {
+    }
+    Value(bool value)
+        : m_storage(value)
+    {
+    }
+    template<std::integral T>
+        requires(!std::same_as<T, bool>)
+    Value(T value)
+        : m_storage(static_cast<std::int64_t>(value))
+    {
+    }
+    template<std::floating_point T>
+    Value(T value)
+        : m_storage(static_cast<double>(value))
+    {
+    }
+    Value(Data data)
+        : m_storage(std::move(data))
+    {
+    }
+    Value(kw::Date date)
+        : m_storage(date)
+    {
+    }
+    Value(Array array)
+        : m_storage(std::move(array))
+    {
+    }
+    Value(kw::Dictionary dictionary)
+        : m_storage(std::move(dictionary))
+    {
+    }
+
+    static const Value& absent();
+
+    Type type() const { return static_cast<Type>(m_storage.index()); }
+    bool isAbsent() const { return type() == Type::Absent; }
+    explicit operator bool() const { return !isAbsent(); }
+
+    std::optional<std::string> asString() const;
+    const std::string* stringPointer() const { return std::get_if<std::string>(&m_storage); }
+    std::optional<std::int64_t> asInteger() const;
+    std::optional<double> asReal() const;
+    // An integer or a real, as a double.
+    std::optional<double> asNumber() const;
+    std::optional<bool> asBoolean() const;
+    std::optional<kw::Date> asDate() const;
+    const Data* asData() const { return std::get_if<Data>(&m_storage); }
+    const Array* asArray() const { return std::get_if<Array>(&m_storage); }
+    Array* asArray() { return std::get_if<Array>(&m_storage); }
+    const kw::Dictionary* asDictionary() const { return std::get_if<kw::Dictionary>(&m_storage); }
+    kw::Dictionary* asDictionary() { return std::get_if<kw::Dictionary>(&m_storage); }
+
+    const Value& operator[](std::string_view key) const;
+    const Value& operator[](size_t index) const;
+
+    bool operator==(const Value&) const = default;
+
+    // A short human-readable rendering for logs and test failures.
+    std::string description() const;
+
+private:
+    std::variant<std::monostate, std::string, std::int64_t, double, bool, Data, kw::Date, Array, kw::Dictionary> m_storage;
+};
+
+const char* typeName(Value::Type type);
+
+} // namespace kw

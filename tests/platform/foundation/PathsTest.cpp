@@ -1,0 +1,72 @@
+#include "platform/foundation/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace kw {
+namespace {
+
+// Sets or clears environment variables for one test and puts them back afterwards.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(Paths, DataFolderResolutionOrder)
+{
+    struct Case {
+        std::optional<std::string> option;
+        const char* dataDir;
+        const char* xdg;
+        const char* home;
+        std::string identifier;
+        std::string expected;
+    };
+    Case cases[] = {
+        { "/opt/d", "/env/d", "/xdg", "/home/u", "com.example.app", "/opt/d" },
+        { std::nullopt, "/env/d", "/xdg", "/home/u", "com.example.app", "/env/d" },
+        { std::nullopt, nullptr, "/xdg", "/home/u", "com.example.app", "/xdg/kitewing/com.example.app" },
+        { std::nullopt, nullptr, nullptr, "/home/u", "com.example.app", "/home/u/.local/share/kitewing/com.example.app" },
+        { std::string(), "", "", "/home/u", "", "/home/u/.local/share/kitewing/kitewing" },
+        { std::nullopt, nullptr, "/xdg", nullptr, "../../etc", "/xdg/kitewing/.._.._etc" },
+    };
+    for (auto& c : cases) {
+        ScopedEnvironment environment;
+        environment.set("KITEWING_DATA_DIR", c.dataDir);
+        environment.set("XDG_DATA_HOME", c.xdg);
+        environment.set("HOME", c.home);
+        EXPECT_EQ(Paths::resolveDataFolder(c.option, c.identifier).string(), c.expected) << c.expected;
+    }
+}
+
+TEST(Paths, DocumentsLiveInTheDataFolder)
+{
+    auto saved = Paths::dataFolder();
+    Paths::setDataFolder("/tmp/kw-data");
+    EXPECT_EQ(Paths::documentsFolder().string(), "/tmp/kw-data/Documents");
+    Paths::setDataFolder(saved);
+}
+
+} // namespace
+} // namespace kw

@@ -1,0 +1,149 @@
+#include "platform/foundation/PropertyList.h"
+
+#include "platform/foundation/FileSystem.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kw {
+namespace {
+
+Value everyKind()
+{
+    Value::Data bytes { 0x00, 0xff, 0x10, 0x00, 0x7f };
+    return Value(Dictionary {
+        { "zeta", "first key stays first" },
+        { "text", "Grüße, 日本, <&> \"quoted\"" },
+        { "empty", "" },
+        { "integer", 1234567890123LL },
+        { "negative", -42 },
+        { "real", 3.25 },
+        { "yes", true },
+        { "no", false },
+        { "data", bytes },
+        // XML keeps dates to the second; binary keeps fractions (checked below).
+        { "date", Date { 123456789.0 } },
+        { "list", Value::Array { 1, "two", Value::Array {}, Dictionary {} } },
+        { "nested", Dictionary { { "inner", Dictionary { { "deep", "value" } } } } },
+        { "alpha", "last key stays last" },
+    });
+}
+
+TEST(PropertyList, RoundTripsEveryKindInBothForms)
+{
+    for (auto format : { PropertyList::Format::XML, PropertyList::Format::Binary }) {
+        SCOPED_TRACE(format == PropertyList::Format::XML ? "XML" : "binary");
+        auto bytes = PropertyList::write(everyKind(), format);
+        ASSERT_TRUE(bytes) << bytes.error();
+        auto back = PropertyList::read(std::span<const std::uint8_t>(bytes.value()));
+        ASSERT_TRUE(back) << back.error();
+        EXPECT_EQ(back.value(), everyKind()) << back->description();
+    }
+    for (Date date : { Date { 123456789.25 }, Date { -86400.0 } }) {
+        auto binary = PropertyList::write(Value(date), PropertyList::Format::Binary);
+        ASSERT_TRUE(binary);
+        EXPECT_EQ(PropertyList::read(std::span<const std::uint8_t>(binary.value()))->asDate(), date);
+    }
+}
+
+TEST(PropertyList, DetectsTheFormOnRead)
+{
+    auto xml = PropertyList::write(Value(Dictionary { { "k", 1 } }), PropertyList::Format::XML);
+    auto binary = PropertyList::write(Value(Dictionary { { "k", 1 } }), PropertyList::Format::Binary);
+    ASSERT_TRUE(xml && binary);
+    EXPECT_EQ(std::string(xml->begin(), xml->begin() + 5), "<?xml");
+    EXPECT_EQ(std::string(binary->begin(), binary->begin() + 8), "bplist00");
+    EXPECT_EQ(PropertyList::read(std::span<const std::uint8_t>(xml.value())).value(),
+              PropertyList::read(std::span<const std::uint8_t>(binary.value())).value());
+}
+
+TEST(PropertyList, ReadsHandWrittenXml)
+{
+    auto value = PropertyList::read(R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+    <key>app_name</key><string>Demo &amp; Co</string>
+    <key>max_stories</key><integer>25</integer>
+    <key>show_intro_video</key><false/>
+    <key>modules</key>
+    <array><dict><key>title</key><string>News</string></dict></array>
+</dict>
+</plist>)");
+    ASSERT_TRUE(value) << value.error();
+    EXPECT_EQ(value.value()["app_name"].asString(), "Demo & Co");
+    EXPECT_EQ(value.value()["max_stories"].asInteger(), 25);
+    EXPECT_EQ(value.value()["show_intro_video"].asBoolean(), false);
+    EXPECT_EQ(value.value()["modules"][0]["title"].asString(), "News");
+}
+
+TEST(PropertyList, MalformedInputGivesAnErrorNotACrash)
+{
+    auto good = PropertyList::write(everyKind(), PropertyList::Format::Binary).value();
+    std::string truncatedBinary(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    std::string damagedTrailer(good.begin(), good.end());
+    for (size_t i = damagedTrailer.size() - 26; i < damagedTrailer.size(); ++i)
+        damagedTrailer[i] = '\xff';
+    std::string deep = "<plist>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<array>";
+    for (int i = 0; i < 5000; ++i)
+        deep += "</array>";
+    deep += "</plist>";
+
+    struct Case {
+        std::string bytes;
+        const char* what;
+    };
+    Case cases[] = {
+        { "", "empty" },
+        { "hello, world", "plain text" },
+        { "<plist><dict><key>a</key><string>b</string>", "truncated XML" },
+        { "<?xml version=\"1.0\"?><plist><dict><key>a</dict></plist>", "mismatched tags" },
+        { "<html><body>not a plist</body></html>", "another XML document" },
+        { "bplist00", "binary magic only" },
+        { truncatedBinary, "truncated binary" },
+        { damagedTrailer, "binary with a damaged trailer" },
+        { deep, "absurdly deep nesting" },
+    };
+    for (auto& c : cases) {
+        auto result = PropertyList::read(c.bytes);
+        EXPECT_FALSE(result) << c.what;
+        if (!result) {
+            EXPECT_FALSE(result.error().empty()) << c.what;
+        }
+    }
+}
+
+TEST(PropertyList, TextErrorsSayWhere)
+{
+    auto result = PropertyList::read(std::string("<?xml version=\"1.0\"?>\n<plist>\n<dict>\n<key>a</dict>\n</plist>\n"));
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find("line 4"), std::string::npos) << result.error();
+    auto other = PropertyList::read(std::string("<rss version=\"2.0\"></rss>"));
+    ASSERT_FALSE(other);
+    EXPECT_NE(other.error().find("<rss>"), std::string::npos) << other.error();
+}
+
+TEST(PropertyList, FilesAreWrittenWholeAndReadBack)
+{
+    test::TempFolder folder;
+    auto path = folder / "list.plist";
+    ASSERT_TRUE(PropertyList::writeFile(path, everyKind(), PropertyList::Format::Binary));
+    ASSERT_TRUE(PropertyList::writeFile(path, Value(Dictionary { { "second", 2 } }), PropertyList::Format::XML));
+    auto back = PropertyList::readFile(path);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back.value(), Value(Dictionary { { "second", 2 } }));
+    // Only the file itself remains: no temporary files left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+
+    auto missing = PropertyList::readFile(folder / "missing.plist");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("missing.plist"), std::string::npos);
+    EXPECT_FALSE(PropertyList::write(Value(), PropertyList::Format::XML)) << "nothing to write";
+}
+
+} // namespace
+} // namespace kw
