@@ -138,6 +138,13 @@ const char* typeName(Value::Type type)
     return "unknown";
 }
 
+std::string typeNameWithArticle(Value::Type type)
+{
+    std::string name = typeName(type);
+    bool vowel = name[0] == 'a' || name[0] == 'i' || name[0] == 'e' || name[0] == 'o' || name[0] == 'u';
+    return (vowel ? "an " : "a ") + name;
+}
+
 std::string Value::description() const
 {
     switch (type()) {

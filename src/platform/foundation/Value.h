@@ -143,5 +143,7 @@ private:
 };
 
 const char* typeName(Value::Type type);
+// "a dictionary", "an array": for messages about what a value turned out to be.
+std::string typeNameWithArticle(Value::Type type);
 
 } // namespace kw

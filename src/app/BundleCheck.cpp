@@ -1,0 +1,348 @@
+#include "app/BundleCheck.h"
+
+#include "app/BundleInfo.h"
+#include "app/ConfigReaders.h"
+#include "app/GlobalVariables.h"
+#include "platform/foundation/Format.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string_view>
+
+namespace kw {
+
+namespace {
+
+using Severity = BundleFinding::Severity;
+
+constexpr std::array knownModuleTypes { "album", "georss", "message", "html" };
+constexpr std::array knownAdTypes { "admob", "google_adsense", "dart", "medialets", "millennial", "custom" };
+const std::set<std::string_view> moduleKeys { "fields", "use_google_mobilizer" };
+const std::set<std::string_view> fieldKeys { "name", "type", "url", "icon", "js_snippet", "css_snippet", "settings" };
+const std::set<std::string_view> settingsKeys { "fields" };
+const std::set<std::string_view> mailKeys { "method", "server", "port", "username", "password" };
+
+bool isCollection(const Value& value)
+{
+    return value.type() == Value::Type::Dictionary || value.type() == Value::Type::Array;
+}
+
+std::string lowercase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+class Checker {
+public:
+    Checker(const std::filesystem::path& bundle, std::vector<BundleFinding>& findings)
+        : m_bundle(bundle)
+        , m_findings(findings)
+    {
+    }
+
+    void error(std::string path, std::string message) { m_findings.push_back({ Severity::Error, std::move(path), std::move(message) }); }
+    void warning(std::string path, std::string message) { m_findings.push_back({ Severity::Warning, std::move(path), std::move(message) }); }
+
+    // A section the app reads as a dictionary; anything else loses all its keys.
+    const Value& section(const Value& parent, const std::string& key, const std::string& path)
+    {
+        const Value& value = parent[key];
+        if (!value.isAbsent() && !value.asDictionary())
+            error(path, stringWithFormat("is %@, not a dictionary: every key in it is ignored", typeNameWithArticle(value.type())));
+        return value;
+    }
+
+    void booleanKey(const Value& parent, const std::string& key, const std::string& path)
+    {
+        const Value& value = parent[key];
+        if (isCollection(value))
+            error(path, stringWithFormat("is %@, but the app reads it as a boolean (it reads as false)", typeNameWithArticle(value.type())));
+    }
+
+    // Returns the number when the key holds one.
+    std::optional<double> numberKey(const Value& parent, const std::string& key, const std::string& path)
+    {
+        const Value& value = parent[key];
+        if (value.isAbsent())
+            return std::nullopt;
+        if (isCollection(value)) {
+            error(path, stringWithFormat("is %@, but the app reads it as a number (it reads as 0)", typeNameWithArticle(value.type())));
+            return std::nullopt;
+        }
+        if (value.type() == Value::Type::Boolean) {
+            warning(path, "is a boolean, but the app reads it as a number (it reads as 0)");
+            return std::nullopt;
+        }
+        auto number = numberValue(value);
+        if (!number)
+            warning(path, stringWithFormat("\"%@\" is not a number (it reads as 0)", value.asString()));
+        return number;
+    }
+
+    std::optional<std::string> textKey(const Value& parent, const std::string& key, const std::string& path)
+    {
+        const Value& value = parent[key];
+        if (!value.isAbsent() && !value.asString())
+            error(path, stringWithFormat("is %@, not text (the app reads it as missing)", typeNameWithArticle(value.type())));
+        return value.asString();
+    }
+
+    void identifier(const Value& section, const std::string& path)
+    {
+        const Value& value = section["pk"];
+        if (value.isAbsent())
+            return;
+        if (!value.asNumber())
+            error(path, stringWithFormat("is %@; it must be a number", typeNameWithArticle(value.type())));
+    }
+
+    void colour(const Value& configuration, const std::string& prefix)
+    {
+        for (const char* component : { "red", "green", "blue" }) {
+            std::string key = prefix + component;
+            auto number = numberKey(configuration, key, "configuration." + key);
+            if (number && (*number < 0 || *number > 255))
+                error("configuration." + key, stringWithFormat("%g is outside 0 to 255", *number));
+        }
+    }
+
+    void unknownKeys(const Value& dictionary, const std::set<std::string_view>& known, const std::string& path)
+    {
+        if (auto* entries = dictionary.asDictionary()) {
+            for (auto& [key, value] : *entries) {
+                if (!known.contains(key))
+                    warning(path + "." + key, "the app does not read this key");
+            }
+        }
+    }
+
+    void root(const Value& plist)
+    {
+        for (const char* key : { "display_details_title", "hide_weblink_button", "is_tessaly_publish" })
+            booleanKey(plist, key, key);
+        textKey(plist, "tessaly_host", "tessaly_host");
+
+        const Value& application = section(plist, "application", "application");
+        identifier(application, "application.pk");
+        booleanKey(application, "show_intro_video", "application.show_intro_video");
+        for (const char* key : { "display_name", "urbanairship_app_key", "urbanairship_app_secret" })
+            textKey(application, key, std::string("application.") + key);
+
+        const Value& build = section(plist, "build", "build");
+        identifier(build, "build.pk");
+
+        configuration(section(plist, "configuration", "configuration"));
+        modules(plist);
+    }
+
+    void configuration(const Value& configuration)
+    {
+        for (const char* key : { "login", "encryption", "share_twitter", "share_facebook", "share_email", "favorites_tab" })
+            booleanKey(configuration, key, std::string("configuration.") + key);
+        for (const char* prefix : { "header_bg_", "row_title_", "row_desc_" })
+            colour(configuration, prefix);
+
+        bool login = readBoolean(configuration["login"]);
+        auto loginURL = textKey(configuration, "login_url", "configuration.login_url");
+        if (login) {
+            if (!loginURL || loginURL->empty())
+                error("configuration.login_url", "login is on but there is no login_url to send the form to");
+            else if (loginURL->rfind("http://", 0) != 0 && loginURL->rfind("https://", 0) != 0)
+                error("configuration.login_url", stringWithFormat("\"%@\" is not an http or https address", *loginURL));
+        }
+        if (readBoolean(configuration["encryption"]) && !login)
+            warning("configuration.encryption", "encryption is on without login: the key is never obtained, so message modules never appear");
+
+        auto adType = textKey(configuration, "ad_type", "configuration.ad_type");
+        textKey(configuration, "ad_tag", "configuration.ad_tag");
+        if (adType && !adType->empty() && std::find(knownAdTypes.begin(), knownAdTypes.end(), *adType) == knownAdTypes.end())
+            warning("configuration.ad_type", stringWithFormat("\"%@\" matches no ad network, so no ad is shown (use admob, google_adsense, dart, medialets, millennial or custom; \"\" switches ads off)", *adType));
+
+        const Value& maxStories = configuration["max_stories"];
+        if (!maxStories.isAbsent()) {
+            if (isCollection(maxStories)) {
+                error("configuration.max_stories", stringWithFormat("is %@, but the app reads it as a number (it reads as 100)", typeNameWithArticle(maxStories.type())));
+            } else {
+                auto limit = integerValue(maxStories);
+                if (!limit || *limit <= 0)
+                    warning("configuration.max_stories", stringWithFormat("%@ is not a positive number: %@", maxStories.description(),
+                                                                          limit && *limit < 0 ? "feeds keep every entry" : "feeds keep 100 entries"));
+            }
+        }
+    }
+
+    void modules(const Value& plist)
+    {
+        const Value& modules = plist["modules"];
+        if (modules.isAbsent())
+            return;
+        auto* list = modules.asArray();
+        if (!list) {
+            error("modules", stringWithFormat("is %@, not an array: the app has no tabs", typeNameWithArticle(modules.type())));
+            return;
+        }
+        std::map<std::string, size_t> names;
+        for (size_t i = 0; i < list->size(); ++i) {
+            std::string path = stringWithFormat("modules[%u]", i);
+            const Value& module = (*list)[i];
+            if (!module.asDictionary()) {
+                error(path, stringWithFormat("is %@, not a dictionary", typeNameWithArticle(module.type())));
+                continue;
+            }
+            unknownKeys(module, moduleKeys, path);
+            booleanKey(module, "use_google_mobilizer", path + ".use_google_mobilizer");
+            const Value& fields = section(module, "fields", path + ".fields");
+            this->module(fields, path + ".fields", names, i);
+        }
+    }
+
+    void module(const Value& fields, const std::string& path, std::map<std::string, size_t>& names, size_t index)
+    {
+        unknownKeys(fields, fieldKeys, path);
+        auto name = textKey(fields, "name", path + ".name");
+        if (!name && fields["name"].isAbsent())
+            error(path + ".name", "the module has no name (its tab title and archive name)");
+        else if (name && name->empty())
+            error(path + ".name", "the module's name is empty");
+        else if (name) {
+            auto [existing, inserted] = names.emplace(*name, index);
+            if (!inserted)
+                error(path + ".name", stringWithFormat("\"%@\" is also the name of modules[%u]; names must be unique", *name, existing->second));
+        }
+
+        auto type = textKey(fields, "type", path + ".type");
+        std::string effective = type.value_or("");
+        bool known = std::find(knownModuleTypes.begin(), knownModuleTypes.end(), effective) != knownModuleTypes.end();
+        if (type && !known) {
+            auto lower = lowercase(*type);
+            if (std::find(knownModuleTypes.begin(), knownModuleTypes.end(), lower) != knownModuleTypes.end())
+                warning(path + ".type", stringWithFormat("\"%@\" is not \"%@\": types are compared exactly, so this module is a feed", *type, lower));
+            else
+                warning(path + ".type", stringWithFormat("\"%@\" is not a known type (album, georss, message, html), so this module is a feed", *type));
+        }
+
+        auto url = textKey(fields, "url", path + ".url");
+        bool feedLike = !known || effective == "album" || effective == "georss";
+        if (feedLike && (!url || url->empty()))
+            error(path + ".url", "the module has no feed address");
+
+        textKey(fields, "js_snippet", path + ".js_snippet");
+        textKey(fields, "css_snippet", path + ".css_snippet");
+        if (auto icon = textKey(fields, "icon", path + ".icon")) {
+            std::error_code ignored;
+            if (icon->empty() || !std::filesystem::is_regular_file(m_bundle / "tabbar_images" / *icon, ignored))
+                error(path + ".icon", stringWithFormat("\"%@\" is not in the bundle's tabbar_images folder", *icon));
+        }
+
+        const Value& settings = section(fields, "settings", path + ".settings");
+        unknownKeys(settings, settingsKeys, path + ".settings");
+        const Value& mail = section(settings, "fields", path + ".settings.fields");
+        unknownKeys(mail, mailKeys, path + ".settings.fields");
+        auto method = textKey(mail, "method", path + ".settings.fields.method");
+        for (const char* key : { "server", "username", "password" })
+            textKey(mail, key, path + ".settings.fields." + key);
+        const Value& port = mail["port"];
+        if (isCollection(port) || port.type() == Value::Type::Boolean)
+            error(path + ".settings.fields.port", stringWithFormat("is %@; it must be a number or text", typeNameWithArticle(port.type())));
+
+        if (effective == "message" && method == "email") {
+            if (!url || url->empty())
+                error(path + ".url", "an e-mail message module needs the recipient address in url");
+            for (const char* key : { "server", "username", "password" }) {
+                auto value = mail[key].asString();
+                if (!value || value->empty())
+                    error(path + ".settings.fields." + key, stringWithFormat("an e-mail message module needs the mail %@", key));
+            }
+        }
+    }
+
+    void info()
+    {
+        auto info = BundleInfo::read(m_bundle);
+        if (!info) {
+            error(BundleInfo::fileName, info.error());
+            return;
+        }
+        std::error_code ignored;
+        if (!std::filesystem::exists(m_bundle / BundleInfo::fileName, ignored)) {
+            warning(BundleInfo::fileName, "missing: the app has no version, name or identifier");
+            return;
+        }
+        if (!info->identifier)
+            warning("Info.plist.CFBundleIdentifier", "missing: the app's data would share the generic data folder");
+        if (!info->version)
+            warning("Info.plist.CFBundleVersion", "missing: an update cannot be told apart, so stored feeds are never refreshed on upgrade");
+        if (!info->name)
+            warning("Info.plist.CFBundleName", "missing: share texts name the app as (null)");
+    }
+
+private:
+    std::filesystem::path m_bundle;
+    std::vector<BundleFinding>& m_findings;
+};
+
+const char* severityName(Severity severity)
+{
+    return severity == Severity::Error ? "error" : "warning";
+}
+
+} // namespace
+
+size_t BundleCheckReport::errorCount() const
+{
+    return static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [](auto& f) { return f.severity == Severity::Error; }));
+}
+
+size_t BundleCheckReport::warningCount() const
+{
+    return findings.size() - errorCount();
+}
+
+std::string BundleCheckReport::text() const
+{
+    if (findings.empty())
+        return stringWithFormat("%@: no problems found\n", bundle.string());
+    std::string out;
+    for (auto& finding : findings)
+        out += stringWithFormat("%@: %@: %@\n", severityName(finding.severity), finding.keyPath, finding.message);
+    out += stringWithFormat("%@: %u error%@, %u warning%@\n", bundle.string(), errorCount(), errorCount() == 1 ? "" : "s",
+                            warningCount(), warningCount() == 1 ? "" : "s");
+    return out;
+}
+
+std::string BundleCheckReport::json() const
+{
+    nlohmann::ordered_json out;
+    out["bundle"] = bundle.string();
+    out["errors"] = errorCount();
+    out["warnings"] = warningCount();
+    out["findings"] = nlohmann::ordered_json::array();
+    for (auto& finding : findings)
+        out["findings"].push_back({ { "severity", severityName(finding.severity) }, { "path", finding.keyPath }, { "message", finding.message } });
+    // Replace invalid UTF-8 from a damaged file rather than throw.
+    return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+BundleCheckReport checkBundle(const std::filesystem::path& bundle)
+{
+    BundleCheckReport report { bundle, {} };
+    Checker checker(bundle, report.findings);
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(bundle, ignored)) {
+        checker.error(bundle.string(), "not a folder");
+        return report;
+    }
+    auto configuration = GlobalVariables::readConfiguration(bundle / "global.plist");
+    if (!configuration)
+        checker.error("global.plist", configuration.error());
+    else
+        checker.root(configuration.value());
+    checker.info();
+    return report;
+}
+
+} // namespace kw

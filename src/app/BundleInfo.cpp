@@ -1,0 +1,67 @@
+#include "app/BundleInfo.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace kw {
+
+namespace {
+
+// Bundle keys are texts, but hand-written Info.plists sometimes give the version as a number.
+std::optional<std::string> text(const Value& value)
+{
+    if (auto string = value.asString())
+        return string;
+    if (auto integer = value.asInteger())
+        return std::to_string(*integer);
+    if (auto real = value.asReal())
+        return stringWithFormat("%g", *real);
+    return std::nullopt;
+}
+
+} // namespace
+
+BundleInfo BundleInfo::fromDictionary(const Value& info)
+{
+    return BundleInfo {
+        text(info["CFBundleVersion"]),
+        text(info["TessalySVNRevision"]),
+        text(info["CFBundleName"]),
+        text(info["CFBundleIdentifier"]),
+    };
+}
+
+Result<BundleInfo> BundleInfo::read(const std::filesystem::path& bundleFolder)
+{
+    auto path = bundleFolder / fileName;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return BundleInfo {};
+    auto info = PropertyList::readFile(path);
+    if (!info)
+        return Result<BundleInfo>::failure(info.error());
+    if (!info->asDictionary())
+        return Result<BundleInfo>::failure(stringWithFormat("%@: the root is %@, not a dictionary", path.string(), typeNameWithArticle(info->type())));
+    return fromDictionary(info.value());
+}
+
+} // namespace kw
+
+namespace kw {
+
+BundleInfo useBundle(const std::filesystem::path& bundleFolder, const std::optional<std::string>& dataDirOption)
+{
+    auto info = BundleInfo::read(bundleFolder);
+    if (!info)
+        KW_LOG_AT(nullptr, "bundle information unreadable: %@", info.error());
+    BundleInfo result = info ? info.value() : BundleInfo {};
+    Paths::setBundleFolder(bundleFolder);
+    Paths::setDataFolder(Paths::resolveDataFolder(dataDirOption, result.identifier.value_or(Paths::defaultBundleIdentifier)));
+    UserDefaults::resetStandardUserDefaults();
+    return result;
+}
+
+} // namespace kw

@@ -1,0 +1,37 @@
+#include "app/NetworkCheck.h"
+
+#include "platform/device/Reachability.h"
+#include "platform/ui/AlertView.h"
+
+namespace kw {
+
+namespace {
+
+// Goes from false to true once per process: a run that loses connectivity twice alerts once.
+// Only the main thread touches it.
+bool noConnectivityMessageShown = false;
+
+} // namespace
+
+bool NetworkCheck::hasInternet()
+{
+    if (Reachability::shared().internetConnectionStatus() != NetworkStatus::NotReachable)
+        return true;
+    if (!noConnectivityMessageShown) {
+        noConnectivityMessageShown = true;
+        AlertView::create(alertTitle, alertMessage, {}, alertButton)->show();
+    }
+    return false;
+}
+
+bool NetworkCheck::hasWiFi()
+{
+    return Reachability::shared().localWiFiConnectionStatus() == NetworkStatus::ReachableViaWiFiNetwork;
+}
+
+void NetworkCheck::resetForTesting()
+{
+    noConnectivityMessageShown = false;
+}
+
+} // namespace kw

@@ -1,0 +1,83 @@
+#include "app/BundleCheck.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace kw {
+namespace {
+
+const std::filesystem::path fixtures = std::filesystem::path(KW_FIXTURES_DIR) / "bundles";
+
+std::vector<std::string> paths(const BundleCheckReport& report, BundleFinding::Severity severity)
+{
+    std::vector<std::string> result;
+    for (auto& finding : report.findings) {
+        if (finding.severity == severity)
+            result.push_back(finding.keyPath);
+    }
+    return result;
+}
+
+TEST(BundleCheck, EachErrorClassIsReportedWithItsKeyPath)
+{
+    struct Case {
+        const char* bundle;
+        std::vector<std::string> errors;
+        const char* mentions;
+    };
+    Case cases[] = {
+        { "missing-global", { "global.plist" }, "No such file" },
+        { "not-a-plist", { "global.plist" }, "line 6" },
+        { "root-not-dictionary", { "global.plist" }, "not a dictionary" },
+        { "module-without-name", { "modules[0].fields.name" }, "no name" },
+        { "duplicate-names", { "modules[2].fields.name" }, "modules[0]" },
+        { "feed-without-url", { "modules[0].fields.url", "modules[1].fields.url", "modules[2].fields.url" }, "no feed address" },
+        { "email-module-incomplete", { "modules[0].fields.url", "modules[0].fields.settings.fields.username", "modules[0].fields.settings.fields.password" }, "e-mail" },
+        { "login-without-url", { "configuration.login_url" }, "login_url" },
+        { "identifier-not-number", { "application.pk", "build.pk" }, "must be a number" },
+        { "wrong-value-type", { "display_details_title", "configuration.share_email", "configuration.max_stories" }, "reads it as" },
+        { "colour-out-of-range", { "configuration.header_bg_red", "configuration.header_bg_green" }, "outside 0 to 255" },
+        { "icon-missing", { "modules[1].fields.icon" }, "sport.png" },
+        { "modules-not-array", { "modules" }, "not an array" },
+    };
+    for (auto& c : cases) {
+        auto report = checkBundle(fixtures / c.bundle);
+        EXPECT_EQ(paths(report, BundleFinding::Severity::Error), c.errors) << c.bundle << "\n" << report.text();
+        EXPECT_NE(report.text().find(c.mentions), std::string::npos) << c.bundle << "\n" << report.text();
+        EXPECT_TRUE(report.hasErrors());
+    }
+}
+
+TEST(BundleCheck, WarningsDoNotFailTheBundle)
+{
+    auto report = checkBundle(fixtures / "warnings-only");
+    EXPECT_FALSE(report.hasErrors()) << report.text();
+    EXPECT_EQ(paths(report, BundleFinding::Severity::Warning),
+              (std::vector<std::string> { "configuration.encryption", "configuration.ad_type", "configuration.max_stories",
+                                          "modules[0].fields.type", "modules[1].fields.type", "modules[2].colour" }));
+}
+
+TEST(BundleCheck, TheDemoBundleIsCleanAndSaysSoInOneLine)
+{
+    auto report = checkBundle(std::filesystem::path(KW_FIXTURES_DIR) / ".." / ".." / "examples" / "demo");
+    EXPECT_TRUE(report.findings.empty()) << report.text();
+    auto text = report.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+TEST(BundleCheck, JsonCarriesEveryFinding)
+{
+    auto report = checkBundle(fixtures / "duplicate-names");
+    auto json = nlohmann::json::parse(report.json());
+    EXPECT_EQ(json["errors"], 1);
+    EXPECT_EQ(json["warnings"], 0);
+    ASSERT_EQ(json["findings"].size(), 1u);
+    EXPECT_EQ(json["findings"][0]["severity"], "error");
+    EXPECT_EQ(json["findings"][0]["path"], "modules[2].fields.name");
+}
+
+} // namespace
+} // namespace kw
