@@ -8,29 +8,14 @@
 
 namespace kw {
 
-namespace {
-
-// Bundle keys are texts, but hand-written Info.plists sometimes give the version as a number.
-std::optional<std::string> text(const Value& value)
-{
-    if (auto string = value.asString())
-        return string;
-    if (auto integer = value.asInteger())
-        return std::to_string(*integer);
-    if (auto real = value.asReal())
-        return stringWithFormat("%g", *real);
-    return std::nullopt;
-}
-
-} // namespace
-
 BundleInfo BundleInfo::fromDictionary(const Value& info)
 {
+    // Bundle keys are texts, but hand-written Info.plists sometimes give the version as a number.
     return BundleInfo {
-        text(info["CFBundleVersion"]),
-        text(info["TessalySVNRevision"]),
-        text(info["CFBundleName"]),
-        text(info["CFBundleIdentifier"]),
+        info["CFBundleVersion"].asText(),
+        info["TessalySVNRevision"].asText(),
+        info["CFBundleName"].asText(),
+        info["CFBundleIdentifier"].asText(),
     };
 }
 

@@ -86,14 +86,7 @@ UserDefaults::UserDefaults(std::filesystem::path file)
 
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const
 {
-    Value value = objectForKey(key);
-    if (auto text = value.asString())
-        return text;
-    if (auto integer = value.asInteger())
-        return std::to_string(*integer);
-    if (auto real = value.asReal())
-        return stringWithFormat("%g", *real);
-    return std::nullopt;
+    return objectForKey(key).asText();
 }
 
 bool UserDefaults::boolForKey(std::string_view key) const

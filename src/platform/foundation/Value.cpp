@@ -62,6 +62,17 @@ std::optional<std::string> Value::asString() const
     return std::nullopt;
 }
 
+std::optional<std::string> Value::asText() const
+{
+    if (auto* text = std::get_if<std::string>(&m_storage))
+        return *text;
+    if (auto* integer = std::get_if<std::int64_t>(&m_storage))
+        return std::to_string(*integer);
+    if (auto* real = std::get_if<double>(&m_storage))
+        return stringWithFormat("%g", *real);
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> Value::asInteger() const
 {
     if (auto* value = std::get_if<std::int64_t>(&m_storage))

@@ -117,6 +117,8 @@ public:
     explicit operator bool() const { return !isAbsent(); }
 
     std::optional<std::string> asString() const;
+    // A text, or a number written as decimal text; nothing for other types.
+    std::optional<std::string> asText() const;
     const std::string* stringPointer() const { return std::get_if<std::string>(&m_storage); }
     std::optional<std::int64_t> asInteger() const;
     std::optional<double> asReal() const;
