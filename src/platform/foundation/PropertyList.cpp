@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/BinaryPlistGuard.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Format.h"
 
@@ -234,6 +235,12 @@ Result<Value> PropertyList::read(std::string_view bytes)
     if (bytes.size() > std::numeric_limits<uint32_t>::max())
         return fail("document too large");
     bool binary = bytes.substr(0, binaryMagic.size()) == binaryMagic;
+    if (binary) {
+        // Shared objects expand into copies; allow generous sharing but nothing exponential.
+        std::uint64_t maximumNodes = std::max<std::uint64_t>(std::uint64_t(1) << 18, std::uint64_t(64) * bytes.size());
+        if (auto guard = checkBinaryPropertyList(bytes, maximumNodes, maximumDepth); !guard)
+            return fail(guard.error());
+    }
     plist_t root = nullptr;
     if (binary)
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

@@ -79,6 +79,50 @@ TEST(PropertyList, ReadsHandWrittenXml)
     EXPECT_EQ(value.value()["modules"][0]["title"].asString(), "News");
 }
 
+// A binary list whose object i is an array referring twice to object i + 1 (the last object an
+// integer, or with `cycle`, an array referring back to the first): tiny bytes, huge expansion.
+std::string sharedChainBinaryList(int levels, bool cycle)
+{
+    std::string bytes = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (int i = 0; i < levels; ++i) {
+        offsets.push_back(bytes.size());
+        bytes += static_cast<char>(0xA2);
+        bytes += static_cast<char>(i + 1);
+        bytes += static_cast<char>(i + 1);
+    }
+    offsets.push_back(bytes.size());
+    if (cycle) {
+        bytes += static_cast<char>(0xA1);
+        bytes += static_cast<char>(0);
+    } else {
+        bytes += static_cast<char>(0x10);
+        bytes += static_cast<char>(7);
+    }
+    std::uint64_t tableOffset = bytes.size();
+    for (auto offset : offsets)
+        bytes += static_cast<char>(offset);
+    std::string trailer(32, '\0');
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = static_cast<char>(offsets.size());
+    trailer[31] = static_cast<char>(tableOffset);
+    return bytes + trailer;
+}
+
+TEST(PropertyList, BinaryGraphsAreExpandedOnlyWithinBounds)
+{
+    auto small = PropertyList::read(sharedChainBinaryList(3, false));
+    ASSERT_TRUE(small) << small.error();
+    EXPECT_EQ(small.value()[1][0][1].asInteger(), 7) << "modest sharing is fine";
+    auto bomb = PropertyList::read(sharedChainBinaryList(60, false));
+    ASSERT_FALSE(bomb);
+    EXPECT_NE(bomb.error().find("expands"), std::string::npos) << bomb.error();
+    auto cycle = PropertyList::read(sharedChainBinaryList(4, true));
+    ASSERT_FALSE(cycle);
+    EXPECT_NE(cycle.error().find("refers to itself"), std::string::npos) << cycle.error();
+}
+
 TEST(PropertyList, MalformedInputGivesAnErrorNotACrash)
 {
     auto good = PropertyList::write(everyKind(), PropertyList::Format::Binary).value();

@@ -1,0 +1,130 @@
+#include "platform/foundation/BinaryPlistGuard.h"
+
+#include "platform/foundation/Format.h"
+
+#include <vector>
+
+namespace kw {
+
+namespace {
+
+constexpr size_t headerSize = 8;
+constexpr size_t trailerSize = 32;
+
+std::uint64_t readBigEndian(const unsigned char* bytes, size_t size)
+{
+    std::uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+class Walker {
+public:
+    Walker(std::string_view bytes, std::uint64_t maximumNodes, int maximumDepth)
+        : m_bytes(reinterpret_cast<const unsigned char*>(bytes.data()))
+        , m_size(bytes.size())
+        , m_maximumNodes(maximumNodes)
+        , m_maximumDepth(maximumDepth)
+    {
+    }
+
+    Status run()
+    {
+        if (m_size < headerSize + trailerSize)
+            return Status::failure("binary property list is truncated");
+        const unsigned char* trailer = m_bytes + m_size - trailerSize;
+        m_offsetSize = trailer[6];
+        m_referenceSize = trailer[7];
+        m_objectCount = readBigEndian(trailer + 8, 8);
+        std::uint64_t top = readBigEndian(trailer + 16, 8);
+        std::uint64_t tableOffset = readBigEndian(trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8)
+            return Status::failure("binary property list has a damaged trailer");
+        std::uint64_t tableEnd = m_size - trailerSize;
+        if (m_objectCount == 0 || top >= m_objectCount || tableOffset < headerSize || tableOffset > tableEnd
+            || m_objectCount > (tableEnd - tableOffset) / m_offsetSize)
+            return Status::failure("binary property list has a damaged object table");
+        m_table = m_bytes + tableOffset;
+        m_tableOffset = tableOffset;
+        m_expanded.assign(m_objectCount, unknown);
+        std::uint64_t nodes = 0;
+        if (auto status = expand(top, 0, nodes); !status)
+            return status;
+        return Status::success();
+    }
+
+private:
+    static constexpr std::uint64_t unknown = ~std::uint64_t(0);
+    static constexpr std::uint64_t visiting = unknown - 1;
+
+    // The number of nodes the object expands into, counted once per object.
+    Status expand(std::uint64_t index, int depth, std::uint64_t& nodes)
+    {
+        if (depth > m_maximumDepth)
+            return Status::failure(stringWithFormat("property list nested deeper than %d levels", m_maximumDepth));
+        if (m_expanded[index] == visiting)
+            return Status::failure("binary property list refers to itself");
+        if (m_expanded[index] != unknown) {
+            nodes = m_expanded[index];
+            return Status::success();
+        }
+        std::uint64_t offset = readBigEndian(m_table + index * m_offsetSize, m_offsetSize);
+        if (offset < headerSize || offset >= m_tableOffset)
+            return Status::failure("binary property list has an object outside its data");
+        unsigned char marker = m_bytes[offset];
+        unsigned type = marker >> 4;
+        std::uint64_t total = 1;
+        if (type == 0xA || type == 0xC || type == 0xD) {
+            std::uint64_t position = offset + 1;
+            std::uint64_t count = marker & 0x0F;
+            if (count == 0x0F) {
+                if (position >= m_tableOffset || (m_bytes[position] >> 4) != 0x1)
+                    return Status::failure("binary property list has a damaged count");
+                size_t width = size_t(1) << (m_bytes[position] & 0x0F);
+                if (width > 8 || position + 1 + width > m_tableOffset)
+                    return Status::failure("binary property list has a damaged count");
+                count = readBigEndian(m_bytes + position + 1, width);
+                position += 1 + width;
+            }
+            std::uint64_t references = type == 0xD ? count * 2 : count;
+            if (count > m_tableOffset || references > (m_tableOffset - position) / m_referenceSize)
+                return Status::failure("binary property list has a container larger than its data");
+            m_expanded[index] = visiting;
+            for (std::uint64_t i = 0; i < references; ++i) {
+                std::uint64_t child = readBigEndian(m_bytes + position + i * m_referenceSize, m_referenceSize);
+                if (child >= m_objectCount)
+                    return Status::failure("binary property list refers to a missing object");
+                std::uint64_t childNodes = 0;
+                if (auto status = expand(child, depth + 1, childNodes); !status)
+                    return status;
+                total += childNodes;
+                if (total > m_maximumNodes)
+                    return Status::failure("binary property list expands beyond any real document");
+            }
+        }
+        m_expanded[index] = total;
+        nodes = total;
+        return Status::success();
+    }
+
+    const unsigned char* m_bytes;
+    size_t m_size;
+    std::uint64_t m_maximumNodes;
+    int m_maximumDepth;
+    unsigned m_offsetSize = 0;
+    unsigned m_referenceSize = 0;
+    std::uint64_t m_objectCount = 0;
+    const unsigned char* m_table = nullptr;
+    std::uint64_t m_tableOffset = 0;
+    std::vector<std::uint64_t> m_expanded;
+};
+
+} // namespace
+
+Status checkBinaryPropertyList(std::string_view bytes, std::uint64_t maximumNodes, int maximumDepth)
+{
+    return Walker(bytes, maximumNodes, maximumDepth).run();
+}
+
+} // namespace kw
