@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kw {
+
+// How records are laid out in the record store: each record is a dictionary whose "$class" names
+// its kind, followed by its fields under their keys; absent fields are left out.
+namespace recordCoding {
+
+constexpr std::string_view classKey = "$class";
+
+inline Dictionary begin(std::string_view className)
+{
+    Dictionary record;
+    record.set(std::string(classKey), Value(className));
+    return record;
+}
+
+inline void putText(Dictionary& record, std::string_view key, const std::optional<std::string>& text)
+{
+    if (text)
+        record.set(std::string(key), Value(*text));
+}
+
+// True when `record` is a record of that kind.
+inline bool isRecord(const Value& record, std::string_view className)
+{
+    auto* name = record[classKey].stringPointer();
+    return record.asDictionary() && name && *name == className;
+}
+
+// Missing keys and values of another type read as absent, false or 0.
+inline std::optional<std::string> text(const Value& record, std::string_view key)
+{
+    return record[key].asString();
+}
+
+inline bool boolean(const Value& record, std::string_view key)
+{
+    return record[key].asBoolean().value_or(false);
+}
+
+} // namespace recordCoding
+
+} // namespace kw

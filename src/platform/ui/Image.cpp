@@ -1,0 +1,187 @@
+#include "platform/ui/Image.h"
+
+#include "platform/foundation/FileSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <string>
+
+namespace kw {
+
+namespace {
+
+GdkPixbuf* pixbufOf(void* handle)
+{
+    return static_cast<GdkPixbuf*>(handle);
+}
+
+// Refuses an image whose announced size is beyond the limits before its pixels are allocated.
+void limitSize(GdkPixbufLoader* loader, int width, int height, gpointer tooLarge)
+{
+    if (width <= 0 || height <= 0 || width > Image::maximumDimension || height > Image::maximumDimension
+        || std::int64_t(width) * height > Image::maximumPixels) {
+        *static_cast<bool*>(tooLarge) = true;
+        // Asking for a 1x1 result keeps the loader from allocating the full frame.
+        gdk_pixbuf_loader_set_size(loader, 1, 1);
+    }
+}
+
+std::optional<std::vector<std::uint8_t>> encode(GdkPixbuf* pixbuf, const char* type, const char* key, const char* value)
+{
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    GError* error = nullptr;
+    gboolean ok = key ? gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, &error, key, value, nullptr)
+                      : gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, &error, nullptr);
+    if (!ok) {
+        if (error)
+            g_error_free(error);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + size);
+    g_free(buffer);
+    return bytes;
+}
+
+} // namespace
+
+Image::Image(void* pixbuf)
+    : m_pixbuf(pixbuf)
+{
+}
+
+Image::~Image()
+{
+    if (m_pixbuf)
+        g_object_unref(pixbufOf(m_pixbuf));
+}
+
+std::shared_ptr<const Image> Image::imageWithData(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty())
+        return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool tooLarge = false;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(limitSize), &tooLarge);
+    GError* error = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) && !tooLarge;
+    if (error) {
+        g_error_free(error);
+        error = nullptr;
+    }
+    // Closing is required even after a failed write; it reports truncated images too.
+    ok = gdk_pixbuf_loader_close(loader, &error) && ok;
+    if (error)
+        g_error_free(error);
+    GdkPixbuf* pixbuf = ok && !tooLarge ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    // The loader owns `pixbuf`; keep it past the loader. The oriented copy is either it or new.
+    if (pixbuf)
+        g_object_ref(pixbuf);
+    g_object_unref(loader);
+    // Orientation gives a new reference: to the same pixbuf when there is nothing to turn.
+    GdkPixbuf* oriented = pixbuf ? gdk_pixbuf_apply_embedded_orientation(pixbuf) : nullptr;
+    bool unturned = oriented == pixbuf;
+    if (pixbuf)
+        g_object_unref(pixbuf);
+    if (!oriented)
+        return nullptr;
+    std::shared_ptr<Image> image(new Image(oriented));
+    static constexpr std::uint8_t pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    if (unturned && bytes.size() > sizeof pngSignature && std::equal(std::begin(pngSignature), std::end(pngSignature), bytes.begin()))
+        image->m_png.emplace(bytes.begin(), bytes.end());
+    return image;
+}
+
+std::shared_ptr<const Image> Image::imageWithContentsOfFile(const std::filesystem::path& path)
+{
+    auto bytes = readFileBytes(path);
+    if (!bytes)
+        return nullptr;
+    return imageWithData(bytes.value());
+}
+
+std::shared_ptr<const Image> Image::imageWithColour(int width, int height, std::uint32_t rgba)
+{
+    if (width <= 0 || height <= 0 || width > maximumDimension || height > maximumDimension)
+        return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    if (!pixbuf)
+        return nullptr;
+    gdk_pixbuf_fill(pixbuf, rgba);
+    return std::shared_ptr<const Image>(new Image(pixbuf));
+}
+
+int Image::width() const
+{
+    return gdk_pixbuf_get_width(pixbufOf(m_pixbuf));
+}
+
+int Image::height() const
+{
+    return gdk_pixbuf_get_height(pixbufOf(m_pixbuf));
+}
+
+bool Image::hasAlpha() const
+{
+    return gdk_pixbuf_get_has_alpha(pixbufOf(m_pixbuf));
+}
+
+std::vector<std::uint8_t> Image::rgbaPixels() const
+{
+    GdkPixbuf* pixbuf = pixbufOf(m_pixbuf);
+    int w = width();
+    int h = height();
+    int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    std::vector<std::uint8_t> out(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const guint8* row = pixels + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* target = &out[(static_cast<size_t>(y) * w + x) * 4];
+            target[0] = row[x * channels];
+            target[1] = row[x * channels + 1];
+            target[2] = row[x * channels + 2];
+            target[3] = channels == 4 ? row[x * channels + 3] : 255;
+        }
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> Image::pngRepresentation() const
+{
+    if (m_png)
+        return m_png;
+    return encode(pixbufOf(m_pixbuf), "png", nullptr, nullptr);
+}
+
+std::optional<std::vector<std::uint8_t>> Image::jpegRepresentation(double quality) const
+{
+    int percent = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+    std::string value = std::to_string(std::max(percent, 1));
+    GdkPixbuf* pixbuf = pixbufOf(m_pixbuf);
+    // JPEG has no alpha channel; flatten first.
+    if (gdk_pixbuf_get_has_alpha(pixbuf)) {
+        GdkPixbuf* flat = gdk_pixbuf_composite_color_simple(pixbuf, width(), height(), GDK_INTERP_NEAREST, 255, 8, 0xffffffff, 0xffffffff);
+        if (!flat)
+            return std::nullopt;
+        auto bytes = encode(flat, "jpeg", "quality", value.c_str());
+        g_object_unref(flat);
+        return bytes;
+    }
+    return encode(pixbuf, "jpeg", "quality", value.c_str());
+}
+
+std::shared_ptr<const Image> Image::scaledTo(int targetWidth, int targetHeight, Interpolation interpolation) const
+{
+    if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > maximumDimension || targetHeight > maximumDimension)
+        return nullptr;
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbufOf(m_pixbuf), targetWidth, targetHeight,
+                                                interpolation == Interpolation::Nearest ? GDK_INTERP_NEAREST : GDK_INTERP_BILINEAR);
+    if (!scaled)
+        return nullptr;
+    return std::shared_ptr<const Image>(new Image(scaled));
+}
+
+} // namespace kw

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace kw {
+
+// A decoded bitmap image: what a thumbnail, a photo or an icon is once loaded. Immutable and
+// shareable between threads. Decoding, scaling and encoding go through gdk-pixbuf.
+class Image {
+public:
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // Images wider or taller than this are refused when decoding: a hostile file can announce any
+    // size, and the pixels would be allocated before a single one is read.
+    static constexpr int maximumDimension = 8192;
+    static constexpr std::int64_t maximumPixels = 40'000'000;
+
+    // PNG, JPEG, GIF (first frame) and the other formats gdk-pixbuf reads; EXIF orientation is
+    // applied. Nothing for bytes that are not an image or exceed the limits.
+    static std::shared_ptr<const Image> imageWithData(std::span<const std::uint8_t> bytes);
+    static std::shared_ptr<const Image> imageWithContentsOfFile(const std::filesystem::path& path);
+    // An RGBA image of one colour, for placeholders and tests.
+    static std::shared_ptr<const Image> imageWithColour(int width, int height, std::uint32_t rgba);
+
+    int width() const;
+    int height() const;
+    bool hasAlpha() const;
+
+    // The pixels as 8-bit RGBA, row after row without padding.
+    std::vector<std::uint8_t> rgbaPixels() const;
+
+    std::optional<std::vector<std::uint8_t>> pngRepresentation() const;
+    // Quality 0 to 1.
+    std::optional<std::vector<std::uint8_t>> jpegRepresentation(double quality) const;
+
+    enum class Interpolation { Nearest, Smooth };
+    std::shared_ptr<const Image> scaledTo(int width, int height, Interpolation interpolation = Interpolation::Smooth) const;
+
+    // The backend's own handle (a GdkPixbuf*), for platform code that draws it.
+    void* nativeHandle() const { return m_pixbuf; }
+
+private:
+    explicit Image(void* pixbuf);
+    void* m_pixbuf = nullptr;
+    // The PNG bytes the image was decoded from, so archiving it again does not re-encode.
+    std::optional<std::vector<std::uint8_t>> m_png;
+};
+
+} // namespace kw

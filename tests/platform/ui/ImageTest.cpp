@@ -1,0 +1,80 @@
+#include "platform/ui/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+namespace kw {
+namespace {
+
+// A PNG that announces the given size and then ends: enough for a decoder to decide how much
+// memory it would need.
+std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> bytes { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    std::uint8_t ihdr[] = { 'I', 'H', 'D', 'R',
+                            std::uint8_t(width >> 24), std::uint8_t(width >> 16), std::uint8_t(width >> 8), std::uint8_t(width),
+                            std::uint8_t(height >> 24), std::uint8_t(height >> 16), std::uint8_t(height >> 8), std::uint8_t(height),
+                            8, 6, 0, 0, 0 };
+    bytes.insert(bytes.end(), { 0, 0, 0, 13 });
+    bytes.insert(bytes.end(), std::begin(ihdr), std::end(ihdr));
+    uLong crc = crc32(0, ihdr, sizeof ihdr);
+    bytes.insert(bytes.end(), { std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc) });
+    return bytes;
+}
+
+TEST(Image, EncodesAndDecodesPngAndJpeg)
+{
+    auto image = Image::imageWithColour(20, 10, 0x336699ff);
+    ASSERT_TRUE(image);
+    auto png = image->pngRepresentation();
+    ASSERT_TRUE(png);
+    auto fromPng = Image::imageWithData(*png);
+    ASSERT_TRUE(fromPng);
+    EXPECT_EQ(fromPng->width(), 20);
+    EXPECT_EQ(fromPng->height(), 10);
+    EXPECT_EQ(fromPng->rgbaPixels(), image->rgbaPixels());
+    EXPECT_EQ(fromPng->pngRepresentation(), png) << "decoded PNG bytes are kept, not re-encoded";
+
+    auto jpeg = image->jpegRepresentation(0.9);
+    ASSERT_TRUE(jpeg);
+    auto fromJpeg = Image::imageWithData(*jpeg);
+    ASSERT_TRUE(fromJpeg);
+    auto pixel = fromJpeg->rgbaPixels();
+    EXPECT_NEAR(pixel[0], 0x33, 4);
+    EXPECT_NEAR(pixel[1], 0x66, 4);
+    EXPECT_NEAR(pixel[2], 0x99, 4);
+    EXPECT_GT(image->jpegRepresentation(1.0)->size(), image->jpegRepresentation(0.05)->size());
+}
+
+TEST(Image, RefusesWhatIsNotAnImageOrTooLarge)
+{
+    auto png = *Image::imageWithColour(16, 16, 0xff0000ff)->pngRepresentation();
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        const char* what;
+    };
+    Case cases[] = {
+        { {}, "empty" },
+        { { 'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e' }, "text" },
+        { std::vector<std::uint8_t>(png.begin(), png.begin() + static_cast<long>(png.size() / 2)), "truncated" },
+        { pngHeaderOnly(100000, 100000), "announces ten billion pixels" },
+        { pngHeaderOnly(9000, 10), "wider than the limit" },
+    };
+    for (auto& c : cases)
+        EXPECT_FALSE(Image::imageWithData(c.bytes)) << c.what;
+}
+
+TEST(Image, Scaling)
+{
+    auto image = Image::imageWithColour(4, 4, 0x00ff00ff);
+    auto scaled = image->scaledTo(2, 8, Image::Interpolation::Nearest);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->width(), 2);
+    EXPECT_EQ(scaled->height(), 8);
+    EXPECT_EQ(scaled->rgbaPixels()[1], 0xff);
+    EXPECT_FALSE(image->scaledTo(0, 5));
+}
+
+} // namespace
+} // namespace kw
