@@ -1,0 +1,196 @@
+#include "platform/net/HTTPTransfer.h"
+
+#include "support/TestHTTPServer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace kw {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TestHTTPServer;
+
+// Writes down what a transfer says, and on which thread.
+class Recorder : public HTTPTransferDelegate {
+public:
+    void didReceiveResponse(HTTPTransfer&, const HTTPResponse& r) override
+    {
+        note("response");
+        response = r;
+    }
+    void didReceiveData(HTTPTransfer&, std::span<const std::uint8_t> data) override
+    {
+        if (events.empty() || events.back() != "data")
+            note("data");
+        else
+            threads.push_back(std::this_thread::get_id());
+        body.append(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+    void didFinishLoading(HTTPTransfer&) override { note("finish"); }
+    void didFailWithError(HTTPTransfer&, const std::string& message) override
+    {
+        note("fail");
+        error = message;
+    }
+
+    void note(const char* event)
+    {
+        events.push_back(event);
+        threads.push_back(std::this_thread::get_id());
+    }
+
+    std::vector<std::string> events;
+    std::vector<std::thread::id> threads;
+    HTTPResponse response;
+    std::string body;
+    std::string error;
+};
+
+Recorder fetch(const std::string& url, std::chrono::milliseconds timeout = 5s, std::vector<std::pair<std::string, std::string>> headers = {})
+{
+    Recorder recorder;
+    auto transfer = HTTPTransfer::create(HTTPRequest { url, std::move(headers), timeout }, &recorder);
+    EXPECT_TRUE(transfer) << url;
+    if (transfer)
+        transfer->run();
+    return recorder;
+}
+
+TEST(HTTPTransfer, AnswersOfEveryShape)
+{
+    std::string big(10 * 1024 * 1024, 'b');
+    TestHTTPServer server([&](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
+        if (request.target == "/length")
+            connection.respond(200, "<rss/>");
+        else if (request.target == "/chunked") {
+            connection.beginChunked();
+            connection.chunk("<rss>");
+            connection.chunk("</rss>");
+            connection.endChunks();
+        } else if (request.target == "/missing")
+            connection.respond(404, "<html>gone</html>", "text/html");
+        else if (request.target == "/moved")
+            connection.respond(302, "", "text/html", "Location: /length\r\n");
+        else if (request.target == "/empty")
+            connection.respond(200, "");
+        else if (request.target == "/big")
+            connection.respond(200, big);
+        else if (request.target == "/half") {
+            connection.write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+            connection.write(std::string(500, 'h'));
+        }
+    });
+    struct Case {
+        const char* path;
+        std::vector<std::string> events;
+        long status;
+        std::int64_t length;
+        size_t bodySize;
+    };
+    Case cases[] = {
+        { "/length", { "response", "data", "finish" }, 200, 6, 6 },
+        { "/chunked", { "response", "data", "finish" }, 200, -1, 11 },
+        { "/missing", { "response", "data", "finish" }, 404, 17, 17 },
+        { "/moved", { "response", "data", "finish" }, 200, 6, 6 },
+        { "/empty", { "response", "finish" }, 200, 0, 0 },
+        { "/big", { "response", "data", "finish" }, 200, static_cast<std::int64_t>(big.size()), big.size() },
+        { "/half", { "response", "data", "fail" }, 200, 1000, 500 },
+    };
+    for (auto& c : cases) {
+        auto result = fetch(server.url(c.path));
+        EXPECT_EQ(result.events, c.events) << c.path << " " << result.error;
+        EXPECT_EQ(result.response.statusCode, c.status) << c.path;
+        EXPECT_EQ(result.response.expectedContentLength, c.length) << c.path;
+        EXPECT_EQ(result.body.size(), c.bodySize) << c.path;
+        for (auto id : result.threads)
+            EXPECT_EQ(id, std::this_thread::get_id()) << c.path << ": events arrive on the thread that runs the transfer";
+    }
+    EXPECT_EQ(fetch(server.url("/moved")).response.url, server.url("/length"));
+}
+
+TEST(HTTPTransfer, SendsTheRequestedHeaders)
+{
+    TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) { connection.respond(200, "ok"); });
+    fetch(server.url("/feed?a=1&b=2"), 5s, { { "User-Agent", "Tessaly Native i-Phone App Feed Reader 1.0" } });
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, "/feed?a=1&b=2");
+    EXPECT_EQ(requests[0].header("User-Agent"), "Tessaly Native i-Phone App Feed Reader 1.0");
+}
+
+TEST(HTTPTransfer, TransportFailures)
+{
+    TestHTTPServer silent([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) { connection.pause(30s); });
+    // A port nothing listens on: bind one, note it, close it.
+    std::uint16_t closedPort = 0;
+    {
+        TestHTTPServer gone([](const TestHTTPServer::Request&, TestHTTPServer::Connection&) {});
+        closedPort = gone.port();
+    }
+    auto start = std::chrono::steady_clock::now();
+    auto neverAnswers = fetch(silent.url("/"), 600ms);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(neverAnswers.events, std::vector<std::string> { "fail" });
+    EXPECT_EQ(neverAnswers.error, "The request timed out.");
+    EXPECT_GE(waited, 550ms);
+    EXPECT_LT(waited, 5s);
+
+    auto refused = fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/", 5s);
+    EXPECT_EQ(refused.events, std::vector<std::string> { "fail" });
+    EXPECT_FALSE(refused.error.empty());
+
+    Recorder unused;
+    EXPECT_FALSE(HTTPTransfer::create(HTTPRequest { "not a url" }, &unused));
+    EXPECT_FALSE(HTTPTransfer::create(HTTPRequest { "ftp://example.org/feed" }, &unused));
+    EXPECT_FALSE(HTTPTransfer::create(HTTPRequest { "file:///etc/passwd" }, &unused));
+}
+
+TEST(HTTPTransferThreads, CancelFromAnotherThreadStopsAStalledTransfer)
+{
+    TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf");
+        connection.pause(30s);
+    });
+    Recorder recorder;
+    auto transfer = HTTPTransfer::create(HTTPRequest { server.url("/"), {}, 30s }, &recorder);
+    ASSERT_TRUE(transfer);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        transfer->cancel();
+    });
+    auto start = std::chrono::steady_clock::now();
+    transfer->run();
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "response", "data" })) << "nothing is said after a cancel";
+    transfer->cancel();
+
+    Recorder early;
+    auto cancelledFirst = HTTPTransfer::create(HTTPRequest { server.url("/") }, &early);
+    cancelledFirst->cancel();
+    cancelledFirst->run();
+    EXPECT_TRUE(early.events.empty());
+}
+
+TEST(HTTPTransfer, PercentEscapes)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    Case cases[] = {
+        { "http://a.example/my feed.xml", "http://a.example/my%20feed.xml" },
+        { "http://a.example/my%20feed.xml", "http://a.example/my%2520feed.xml" },
+        { "http://a.example/q?x=1&y=<2>#top", "http://a.example/q?x=1&y=%3C2%3E#top" },
+        { "http://a.example/caf\xC3\xA9", "http://a.example/caf%C3%A9" },
+        { "{\"|\\^`}", "%7B%22%7C%5C%5E%60%7D" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(stringByAddingPercentEscapes(c.text), c.expected);
+}
+
+} // namespace
+} // namespace kw
