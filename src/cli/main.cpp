@@ -2,10 +2,17 @@
 // This executable runs it, and offers the tools that work on bundles and feeds from a shell.
 
 #include "app/BundleCheck.h"
+#include "feed/FeedDecoding.h"
+#include "feed/FeedJSON.h"
+#include "feed/FeedParser.h"
+#include "platform/headless/HeadlessRunLoop.h"
+#include "platform/foundation/FileSystem.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <iostream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -16,6 +23,72 @@ int runCheck(const std::string& bundle, bool json)
     std::string out = json ? report.json() : report.text();
     std::fputs(out.c_str(), stdout);
     return report.hasErrors() ? 1 : 0;
+}
+
+void printFeed(const kw::Feed& feed)
+{
+    std::string out = kw::feedToJSON(feed).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    std::fputs(out.c_str(), stdout);
+}
+
+// Runs a FeedParser the way a feed tab does, on a main loop of this process's own.
+class FeedDownload final : public kw::FeedParserDelegate {
+public:
+    explicit FeedDownload(std::shared_ptr<kw::HeadlessRunLoop> loop)
+        : m_loop(std::move(loop))
+    {
+    }
+    void feedParserStartedCallback(kw::FeedParser&) override { }
+    void feedParserLoadingCallback(kw::FeedParser&) override { }
+    void feedParserProcessingCallback(kw::FeedParser&) override { }
+    void feedParserIncrementProcessingProgress() override { }
+    void feedParserDoneCallback(std::shared_ptr<kw::Feed> feed) override
+    {
+        m_feed = std::move(feed);
+        m_loop->quit();
+    }
+    void feedParserDidEndWithError() override { m_loop->quit(); }
+
+    const std::shared_ptr<kw::Feed>& feed() const { return m_feed; }
+
+private:
+    std::shared_ptr<kw::HeadlessRunLoop> m_loop;
+    std::shared_ptr<kw::Feed> m_feed;
+};
+
+bool isWebAddress(const std::string& source)
+{
+    return source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;
+}
+
+int runFeed(const std::string& source)
+{
+    if (isWebAddress(source)) {
+        auto loop = std::make_shared<kw::HeadlessRunLoop>(kw::HeadlessRunLoop::ClockMode::Real);
+        kw::RunLoop::setMain(loop);
+        auto download = std::make_shared<FeedDownload>(loop);
+        kw::FeedParser::create(source, download)->parse();
+        loop->run();
+        if (!download->feed()) {
+            std::fprintf(stderr, "kitewing feed: could not download %s\n", source.c_str());
+            return 1;
+        }
+        printFeed(*download->feed());
+        return 0;
+    }
+    std::vector<std::uint8_t> body;
+    if (source == "-") {
+        body.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        auto bytes = kw::readFileBytes(source);
+        if (!bytes) {
+            std::fprintf(stderr, "kitewing feed: %s\n", bytes.error().c_str());
+            return 1;
+        }
+        body = std::move(bytes).value();
+    }
+    printFeed(*kw::parseFeedBody(body));
+    return 0;
 }
 
 } // namespace
@@ -36,6 +109,11 @@ int main(int argc, char** argv)
     check->add_option("BUNDLE", checkBundlePath, "The bundle folder")->required();
     check->add_flag("--json", checkJSON, "Print the findings as JSON");
 
+    std::string feedSource;
+    auto* feed = app.add_subcommand("feed", "Parse a feed document the way a feed tab does and print the feed as JSON: host, links and "
+                                            "every entry with every field.");
+    feed->add_option("SOURCE", feedSource, "A feed address (http or https), a feed file, or - for standard input")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -44,6 +122,8 @@ int main(int argc, char** argv)
 
     if (*check)
         return runCheck(checkBundlePath, checkJSON);
+    if (*feed)
+        return runFeed(feedSource);
 
     std::fputs(app.help().c_str(), stdout);
     return 0;

@@ -183,6 +183,7 @@ void HTTPTransfer::run()
 {
     auto& curl = *m_curl;
     curl.lastProgress = std::chrono::steady_clock::now();
+    const auto started = curl.lastProgress;
     std::optional<std::string> failure;
     bool finished = false;
     while (!m_cancelled) {
@@ -210,6 +211,10 @@ void HTTPTransfer::run()
         curl_easy_getinfo(curl.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
         curl_easy_getinfo(curl.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
         auto now = std::chrono::steady_clock::now();
+        if (m_request.eventWindow && now - started >= *m_request.eventWindow) {
+            m_cancelled = true;
+            break;
+        }
         if (received + sent != curl.lastBytes) {
             curl.lastBytes = received + sent;
             curl.lastProgress = now;

@@ -20,6 +20,9 @@ struct HTTPRequest {
     // The longest the transfer may go without any progress (connecting, sending or receiving)
     // before it fails as timed out.
     std::chrono::milliseconds timeout { 60000 };
+    // When set, the transfer is abandoned (silently, as if cancelled) once this much time has
+    // passed since run() began, whatever its progress.
+    std::optional<std::chrono::milliseconds> eventWindow;
 };
 
 struct HTTPResponse {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "feed/AbstractParser.h"
+#include "feed/GeoParser.h"
+
+namespace kw {
+
+// Reads Atom 1.0 documents (root element named feed). Entries are looked up in the Atom namespace;
+// the feed-level links are taken by local name whatever their namespace.
+class ATOMParser : public AbstractParser {
+public:
+    ATOMParser(xmlDocPtr document, ParseProgress* object);
+
+    std::shared_ptr<Feed> parse() override;
+
+private:
+    void readEntry(const xmlNode* element);
+
+    GeoParser m_geoParser;
+};
+
+} // namespace kw

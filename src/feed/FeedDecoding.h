@@ -1,0 +1,40 @@
+#pragma once
+
+#include "feed/AbstractParser.h"
+#include "feed/Feed.h"
+
+#include <cstdint>
+#include <libxml/tree.h>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace kw {
+
+// From a downloaded body to a feed: works out the character encoding with the app's rules, parses
+// the XML with libxml2 and runs the RSS/RDF or the Atom parser. Always gives a feed; a body that is
+// empty or not XML gives one without entries. Runs on the calling thread.
+std::shared_ptr<Feed> parseFeedBody(std::span<const std::uint8_t> body, ParseProgress* progress = nullptr);
+
+// The steps of parseFeedBody, for tests and tools.
+namespace feedDecoding {
+
+// The encoding named by the XML declaration within the first 75 bytes; empty when none is found.
+std::string declaredEncoding(std::span<const std::uint8_t> body);
+
+struct ParsedDocument {
+    xmlDocPtr document = nullptr;
+    // The encoding the body was finally parsed with.
+    std::string encoding;
+};
+
+// The body parsed with the encoding the app's rules choose. The caller frees the document.
+ParsedDocument parseDocument(std::span<const std::uint8_t> body);
+
+// libxml2 with the document's own declaration overridden by `encoding`, in recovery mode with
+// warnings and errors silenced, no network and no entity substitution. Nothing for an empty body.
+xmlDocPtr parseWithEncoding(std::span<const std::uint8_t> body, const char* encoding);
+
+} // namespace feedDecoding
+
+} // namespace kw

@@ -1,0 +1,302 @@
+#include "feed/FeedParser.h"
+
+#include "feed/FeedDecoding.h"
+#include "platform/foundation/Log.h"
+
+#include <algorithm>
+
+namespace kw {
+
+namespace {
+
+bool isTrimmable(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string trim(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isTrimmable(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && isTrimmable(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// %XX becomes the byte it stands for; a percent sign not followed by two hex digits stays.
+std::string percentDecode(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int high = hexValue(text[i + 1]);
+            int low = hexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool isValidUTF8(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The text's characters as ISO-8859-1 bytes; nothing when one lies beyond U+00FF.
+std::optional<std::string> toLatin1(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+bool isASCII(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+std::optional<std::string> FeedParser::normaliseURL(const std::string& text)
+{
+    std::string trimmed = trim(text);
+    // UTF-8: the decoded escapes must form UTF-8 text.
+    std::string decoded = trim(percentDecode(trimmed));
+    if (isValidUTF8(decoded) && !decoded.empty())
+        return stringByAddingPercentEscapes(decoded);
+    // ISO-8859-1: every byte is a character; the text itself is written in that encoding too.
+    if (auto latin1 = toLatin1(trimmed)) {
+        std::string bytes = trim(percentDecode(*latin1));
+        if (!bytes.empty())
+            return stringByAddingPercentEscapes(bytes);
+    }
+    if (isASCII(trimmed)) {
+        std::string bytes = trim(percentDecode(trimmed));
+        if (!bytes.empty() && isASCII(bytes))
+            return stringByAddingPercentEscapes(bytes);
+    }
+    return std::nullopt;
+}
+
+OperationQueue& FeedParser::feedQueue()
+{
+    // Lives for the whole process, like the download queue.
+    static auto* queue = new OperationQueue(2, "feedQueue");
+    return *queue;
+}
+
+std::shared_ptr<FeedParser> FeedParser::create(const std::string& url, std::weak_ptr<FeedParserDelegate> object)
+{
+    std::shared_ptr<FeedParser> parser(new FeedParser);
+    parser->m_object = std::move(object);
+    parser->m_feedURL = normaliseURL(url);
+    return parser;
+}
+
+void FeedParser::callDelegate(const std::function<void(FeedParserDelegate&)>& call)
+{
+    // The worker waits for the screen, so the screen sees callbacks one at a time, in order.
+    RunLoop::main().runOnMainAndWait([this, &call] {
+        if (auto delegate = m_object.lock())
+            call(*delegate);
+    });
+}
+
+void FeedParser::parse()
+{
+    KW_LOG("starting to download and parse");
+    auto self = shared_from_this();
+    RunLoop::main().post([self] {
+        if (auto delegate = self->m_object.lock())
+            delegate->feedParserStartedCallback(*self);
+    });
+    feedQueue().addOperationWithBlock([self] { self->backgroundStep(); });
+}
+
+void FeedParser::backgroundStep()
+{
+    KW_LOG("parsing in background %@", m_feedURL);
+    {
+        std::lock_guard lock(m_mutex);
+        m_itemsData.clear();
+    }
+    std::shared_ptr<HTTPTransfer> transfer;
+    if (m_feedURL) {
+        HTTPRequest request { *m_feedURL, { { "User-Agent", userAgent } }, m_requestTimeout };
+        transfer = HTTPTransfer::create(std::move(request), this);
+    }
+    if (!transfer) {
+        // An address that cannot be requested at all still ends the run.
+        KW_LOG("connection did fail with error!");
+        if (claimEnd())
+            failWithError();
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_transfer = transfer;
+    }
+    // Events arrive on this thread until the transfer ends: finished, failed (the request timeout
+    // bounds the wait for a server that never answers) or cancelled by the inactivity timer.
+    transfer->run();
+}
+
+bool FeedParser::hasEnded()
+{
+    std::lock_guard lock(m_mutex);
+    return m_ended;
+}
+
+bool FeedParser::claimEnd()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_ended)
+        return false;
+    m_ended = true;
+    return true;
+}
+
+void FeedParser::didReceiveResponse(HTTPTransfer&, const HTTPResponse& response)
+{
+    KW_LOG("receiving response");
+    m_feedTotal = static_cast<float>(response.expectedContentLength);
+    auto self = shared_from_this();
+    RunLoop::main().runOnMainAndWait([&] {
+        if (hasEnded())
+            return;
+        if (response.isHTTP) {
+            if (auto delegate = m_object.lock())
+                delegate->feedParserLoadingCallback(*this);
+        }
+        std::weak_ptr<FeedParser> weak = self;
+        m_timeout.start(inactivityTimeout, [weak] {
+            if (auto parser = weak.lock())
+                parser->inactivityTimerFired();
+        });
+    });
+}
+
+void FeedParser::didReceiveData(HTTPTransfer&, std::span<const std::uint8_t> data)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ended)
+            return;
+        m_itemsData.insert(m_itemsData.end(), data.begin(), data.end());
+        m_feedDone = static_cast<float>(m_itemsData.size());
+    }
+    auto self = shared_from_this();
+    RunLoop::main().runOnMainAndWait([&] {
+        if (hasEnded())
+            return;
+        m_timeout.cancel();
+        if (auto delegate = m_object.lock())
+            delegate->feedParserLoadingCallback(*this);
+        std::weak_ptr<FeedParser> weak = self;
+        m_timeout.start(inactivityTimeout, [weak] {
+            if (auto parser = weak.lock())
+                parser->inactivityTimerFired();
+        });
+    });
+}
+
+void FeedParser::didFinishLoading(HTTPTransfer&)
+{
+    if (!claimEnd())
+        return;
+    RunLoop::main().runOnMainAndWait([this] { m_timeout.cancel(); });
+    std::vector<std::uint8_t> body;
+    {
+        std::lock_guard lock(m_mutex);
+        body.swap(m_itemsData);
+    }
+    finishWithBody(std::move(body));
+}
+
+void FeedParser::didFailWithError(HTTPTransfer&, const std::string&)
+{
+    KW_LOG("connection did fail with error!");
+    if (!claimEnd())
+        return;
+    RunLoop::main().runOnMainAndWait([this] { m_timeout.cancel(); });
+    failWithError();
+}
+
+void FeedParser::failWithError()
+{
+    callDelegate([](FeedParserDelegate& delegate) { delegate.feedParserDidEndWithError(); });
+}
+
+void FeedParser::inactivityTimerFired()
+{
+    // The transfer has stalled: stop it and parse what arrived, here on the main thread.
+    if (!claimEnd())
+        return;
+    auto self = shared_from_this();
+    std::shared_ptr<HTTPTransfer> transfer;
+    std::vector<std::uint8_t> body;
+    {
+        std::lock_guard lock(m_mutex);
+        transfer = m_transfer;
+        body.swap(m_itemsData);
+    }
+    if (transfer)
+        transfer->cancel();
+    finishWithBody(std::move(body));
+}
+
+void FeedParser::finishWithBody(std::vector<std::uint8_t> body)
+{
+    callDelegate([this](FeedParserDelegate& delegate) { delegate.feedParserProcessingCallback(*this); });
+    auto feed = parseFeedBody(body, this);
+    KW_LOG("feed parsed %i items, calling back object %@", static_cast<int>(feed->entryCount()), static_cast<const void*>(m_object.lock().get()));
+    callDelegate([&feed](FeedParserDelegate& delegate) { delegate.feedParserDoneCallback(feed); });
+}
+
+void FeedParser::feedParserIncrementProcessingProgress()
+{
+    callDelegate([](FeedParserDelegate& delegate) { delegate.feedParserIncrementProcessingProgress(); });
+}
+
+} // namespace kw

@@ -1,0 +1,167 @@
+#include "feed/GeoParser.h"
+
+#include "feed/XMLNode.h"
+#include "platform/foundation/Log.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace kw {
+
+namespace {
+
+// The code point that starts at `at` and how many bytes it takes; ill-formed bytes give a negative
+// code point, which is not white space.
+UChar32 codePointAt(std::string_view text, size_t at, size_t& length)
+{
+    int32_t index = 0;
+    int32_t window = static_cast<int32_t>(std::min<size_t>(4, text.size() - at));
+    UChar32 c;
+    U8_NEXT(text.data() + at, index, window, c);
+    length = static_cast<size_t>(index);
+    return c;
+}
+
+size_t skipWhitespace(std::string_view text)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t length;
+        if (!u_isUWhiteSpace(codePointAt(text, start, length)))
+            break;
+        start += length;
+    }
+    return start;
+}
+
+// White space and line breaks off both ends, Unicode ones (no-break space, line separator) included.
+std::string_view trimmed(std::string_view text)
+{
+    text.remove_prefix(skipWhitespace(text));
+    size_t end = text.size();
+    while (end > 0) {
+        size_t lead = end - 1;
+        while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
+            --lead;
+        size_t length;
+        if (!u_isUWhiteSpace(codePointAt(text, lead, length)) || lead + length != end)
+            break;
+        end = lead;
+    }
+    return text.substr(0, end);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The power of ten of the first significant digit of a decimal number with `exponent`; only its
+// sign matters to the caller, so it saturates instead of overflowing.
+long long decimalMagnitude(std::string_view mantissa, long long exponent)
+{
+    size_t point = mantissa.find('.');
+    size_t integerDigits = point == std::string_view::npos ? mantissa.size() : point;
+    for (size_t i = 0; i < mantissa.size(); ++i) {
+        if (mantissa[i] == '.' || mantissa[i] == '0')
+            continue;
+        long long position = i < integerDigits ? static_cast<long long>(integerDigits - i - 1) : -static_cast<long long>(i - integerDigits);
+        return position + exponent;
+    }
+    return 0;
+}
+
+} // namespace
+
+float GeoParser::floatValue(std::string_view text)
+{
+    text.remove_prefix(skipWhitespace(text));
+
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+        negative = text[at++] == '-';
+    size_t mantissaStart = at;
+    size_t digits = 0;
+    while (at < text.size() && isDigit(text[at]))
+        ++at, ++digits;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && isDigit(text[at]))
+            ++at, ++digits;
+    }
+    if (!digits)
+        return 0;
+    std::string_view mantissa = text.substr(mantissaStart, at - mantissaStart);
+
+    // An exponent counts only when digits follow the e (and its sign); "5e" is the number 5.
+    long long exponent = 0;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        size_t exponentAt = at + 1;
+        bool negativeExponent = false;
+        if (exponentAt < text.size() && (text[exponentAt] == '+' || text[exponentAt] == '-'))
+            negativeExponent = text[exponentAt++] == '-';
+        if (exponentAt < text.size() && isDigit(text[exponentAt])) {
+            while (exponentAt < text.size() && isDigit(text[exponentAt])) {
+                exponent = std::min(exponent * 10 + (text[exponentAt] - '0'), 1'000'000'000LL);
+                ++exponentAt;
+            }
+            if (negativeExponent)
+                exponent = -exponent;
+            at = exponentAt;
+        }
+    }
+
+    // from_chars takes no plus sign, so the sign is put back on afterwards.
+    std::string_view number = text.substr(mantissaStart, at - mantissaStart);
+    float value = 0;
+    std::errc error = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general).ec;
+    if (error == std::errc::result_out_of_range)
+        value = decimalMagnitude(mantissa, exponent) >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    else if (error != std::errc())
+        value = 0;
+    return negative ? -value : value;
+}
+
+void GeoParser::parseGeoWithEntry(Entry& entry, const xmlNode* element)
+{
+    std::optional<std::string> latitude;
+    std::optional<std::string> longitude;
+
+    if (xml::isNamed(element, "lat")) {
+        latitude = xml::text(element);
+    } else if (xml::isNamed(element, "long")) {
+        longitude = xml::text(element);
+    } else if (xml::isNamed(element, "point")) {
+        std::optional<std::string> point = xml::text(element);
+        if (point)
+            point = std::string(trimmed(*point));
+        KW_LOG("####### POINT %@", point);
+        if (point) {
+            // Split at every single space, as the feeds' "lat long" form is written: two spaces
+            // leave an empty longitude (0), a lone number leaves the longitude as it was.
+            size_t space = point->find(' ');
+            latitude = point->substr(0, space);
+            if (space != std::string::npos)
+                longitude = point->substr(space + 1, point->find(' ', space + 1) - (space + 1));
+        }
+    }
+
+    if (!latitude && !longitude)
+        return;
+    if (!entry.geoPoint())
+        entry.setGeoPoint(std::make_shared<GeoPoint>());
+    if (latitude)
+        entry.geoPoint()->setLat(floatValue(*latitude));
+    if (longitude)
+        entry.geoPoint()->setLng(floatValue(*longitude));
+}
+
+} // namespace kw

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kw {
+
+// The text without white space and line breaks at either end, Unicode ones (no-break space, line
+// and paragraph separators) included, the way feed texts are trimmed everywhere in the app.
+std::string trimWhitespaceAndNewlines(std::string_view text);
+
+} // namespace kw

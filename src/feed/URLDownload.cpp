@@ -1,0 +1,125 @@
+#include "feed/URLDownload.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace kw {
+
+URLDownloadOperation::URLDownloadOperation(std::shared_ptr<URLDownload> download, std::string url)
+    : m_download(std::move(download))
+    , m_url(std::move(url))
+{
+}
+
+void URLDownloadOperation::main()
+{
+    // The download lives at least until its callback has returned; after this run the requester
+    // holds it, if it wants to.
+    auto download = std::move(m_download);
+    if (!isCancelled())
+        download->start(m_url, *this);
+}
+
+std::shared_ptr<HTTPTransfer> URLDownloadOperation::urlConnection() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_urlConnection;
+}
+
+void URLDownloadOperation::setURLConnection(std::shared_ptr<HTTPTransfer> transfer)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_urlConnection = transfer;
+    }
+    // Cancelling the operation stops its transfer; a cancel that came first stops it at once.
+    std::weak_ptr<HTTPTransfer> weak = transfer;
+    setCancelHook([weak] {
+        if (auto running = weak.lock())
+            running->cancel();
+    });
+}
+
+OperationQueue& URLDownload::downloadQueue()
+{
+    // Lives for the whole process: workers may still be finishing while it exits.
+    static auto* queue = new OperationQueue(1, "downloadQueue");
+    return *queue;
+}
+
+std::shared_ptr<URLDownload> URLDownload::create(std::string url, std::weak_ptr<URLDownloadReceiver> sender, URLDownloadSelector selector, std::any tag)
+{
+    std::shared_ptr<URLDownload> download(new URLDownload);
+    download->m_requestedObject = std::move(sender);
+    download->m_notificationSelector = selector;
+    download->m_objectIdentifier = std::move(tag);
+    download->m_operation = std::make_shared<URLDownloadOperation>(download, std::move(url));
+    downloadQueue().addOperation(download->m_operation);
+    return download;
+}
+
+std::shared_ptr<URLDownloadOperation> URLDownload::operation() const
+{
+    return m_operation;
+}
+
+void URLDownload::start(const std::string& url, URLDownloadOperation& operation)
+{
+    // Escaped as it is: a percent sign already in the text is escaped again.
+    HTTPRequest request { stringByAddingPercentEscapes(url), {}, timeout, timeout };
+    m_downloadConnection = HTTPTransfer::create(std::move(request), this);
+    if (!m_downloadConnection) {
+        KW_LOG("failed to create a connection for the downloader");
+        return;
+    }
+    operation.setURLConnection(m_downloadConnection);
+    m_urlData.clear();
+    // Events for at most ten seconds; a transfer still going then is abandoned without callback.
+    m_downloadConnection->run();
+    if (m_failed)
+        m_downloadConnection.reset();
+}
+
+void URLDownload::didReceiveData(HTTPTransfer&, std::span<const std::uint8_t> data)
+{
+    m_urlData.insert(m_urlData.end(), data.begin(), data.end());
+}
+
+void URLDownload::didFinishLoading(HTTPTransfer&)
+{
+    auto self = shared_from_this();
+    RunLoop::main().runOnMainAndWait([self] {
+        self->m_operation.reset();
+        auto receiver = self->m_requestedObject.lock();
+        if (!receiver)
+            return;
+        auto& data = self->m_urlData;
+        auto& tag = self->m_objectIdentifier;
+        switch (self->m_notificationSelector) {
+        case URLDownloadSelector::updateItemWithImageData:
+            receiver->updateItemWithImageData(data, *self, tag);
+            break;
+        case URLDownloadSelector::updateThumbnailImage:
+            receiver->updateThumbnailImage(data, *self, tag);
+            break;
+        case URLDownloadSelector::updateFullResImage:
+            receiver->updateFullResImage(data, *self, tag);
+            break;
+        case URLDownloadSelector::receivedData:
+            receiver->receivedData(data, *self, tag);
+            break;
+        case URLDownloadSelector::applicationDownloadData:
+            receiver->applicationDownloadData(data, *self, tag);
+            break;
+        }
+    });
+}
+
+void URLDownload::didFailWithError(HTTPTransfer& transfer, const std::string& message)
+{
+    KW_LOG("Connection failed! Error - %@ %@", message, transfer.request().url);
+    m_urlData.clear();
+    m_failed = true;
+}
+
+} // namespace kw

@@ -1,0 +1,158 @@
+#include "feed/FeedDecoding.h"
+#include "feed/FeedJSON.h"
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace kw {
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text)
+{
+    return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
+}
+
+TEST(FeedDecoding, DeclaredEncodingIsReadFromTheFirst75Bytes)
+{
+    std::string late = "<?xml version=\"1.0\"" + std::string(60, ' ') + " encoding=\"ISO-8859-1\"?><rss/>";
+    std::string cutInCharacter = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--" + std::string(32, 'x') + "\xC3\xA9-->";
+    ASSERT_EQ(cutInCharacter.find('\xC3'), 74u);
+    struct Case {
+        std::string body;
+        std::string expected;
+    };
+    Case cases[] = {
+        { R"(<?xml version="1.0" encoding="UTF-8"?><rss/>)", "UTF-8" },
+        { R"(<?xml version='1.0' encoding='ISO-8859-1'?>)", "ISO-8859-1" },
+        { "<?xml version=\"1.0\"\r\n   encoding=\"windows-1256\"?>", "windows-1256" },
+        { R"(<?xml encoding="x")", "x" },
+        { late, "" },
+        { cutInCharacter, "" },
+        { "<rss version=\"2.0\"/>", "" },
+        { "", "" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(feedDecoding::declaredEncoding(bytesOf(c.body)), c.expected) << c.body;
+}
+
+TEST(FeedDecoding, EncodingRules)
+{
+    std::string rss = "<rss><channel><item><title>t</title></item></channel></rss>";
+    struct Case {
+        std::string body;
+        std::string encoding;
+        const char* why;
+    };
+    Case cases[] = {
+        { R"(<?xml version="1.0" encoding="UTF-8"?>)" + rss, "UTF-8", "declared UTF-8" },
+        { R"(<?xml version="1.0" encoding="UTF-8"?>)", "UTF-8", "declared UTF-8 is parsed once, even when it yields nothing" },
+        { R"(<?xml version="1.0" encoding="utf-8"?>)" + rss, "UTF-8", "lower-case utf-8" },
+        { R"(<?xml version="1.0" encoding='ISO-8859-1'?>)" + rss, "ISO-8859-1", "single quotes, capitals" },
+        { R"(<?xml version="1.0" encoding="iso-8859-1"?>)" + rss, "ISO-8859-1", "lower case" },
+        { R"(<?xml version="1.0" encoding="Windows-1256"?>)" + rss, "windows-1256", "windows-1256 in any case" },
+        { R"(<?xml version="1.0" encoding='windows-1256'?>)" + rss, "UTF-8", "windows-1256 in single quotes is tried as UTF-8" },
+        { R"(<?xml version="1.0" encoding="windows-1252"?>)" + rss, "UTF-8", "another code page is tried as UTF-8" },
+        { R"(<?xml version="1.0" encoding="Utf-8"?>)", "US-ASCII", "not exactly UTF-8: nothing parses, every fallback is tried" },
+        { rss, "UTF-8", "no declaration" },
+    };
+    for (auto& c : cases) {
+        auto parsed = feedDecoding::parseDocument(bytesOf(c.body));
+        EXPECT_EQ(parsed.encoding, c.encoding) << c.why;
+        if (parsed.document)
+            xmlFreeDoc(parsed.document);
+    }
+}
+
+TEST(FeedDecoding, RootElementChoosesTheParser)
+{
+    // An Atom parser reads the feed element's links in any namespace; the RSS parser looks for a
+    // channel and finds none.
+    auto otherNamespace = parseFeedBody(bytesOf(R"(<x:feed xmlns:x="urn:other"><x:link href="http://a.example/"/></x:feed>)"));
+    ASSERT_EQ(otherNamespace->links().size(), 1u);
+    EXPECT_EQ(otherNamespace->links()[0]->href(), "http://a.example/");
+    auto rss = parseFeedBody(bytesOf(R"(<rss><channel><link>http://b.example/</link><item><title>x</title></item></channel></rss>)"));
+    EXPECT_EQ(rss->entryCount(), 1u);
+    EXPECT_EQ(rss->host(), "http://b.example");
+}
+
+TEST(FeedDecoding, BadBodiesGiveAFeedInBoundedTime)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    std::string hugeText = "<rss><channel><item><title>" + std::string(50 * 1024 * 1024, 'x') + "</title></item></channel></rss>";
+    std::string bomb = R"(<?xml version="1.0"?><!DOCTYPE rss [<!ENTITY a "aaaaaaaaaa">)";
+    char previous = 'a';
+    for (char name = 'b'; name <= 'k'; ++name) {
+        bomb += stringWithFormat("<!ENTITY %c \"", name);
+        for (int i = 0; i < 10; ++i)
+            bomb += stringWithFormat("&%c;", previous);
+        bomb += "\">";
+        previous = name;
+    }
+    bomb += "]><rss><channel><item><title>&k;</title><description>&k;&k;</description></item></channel></rss>";
+    std::string garbage;
+    std::srand(7);
+    for (int i = 0; i < 100000; ++i)
+        garbage += static_cast<char>(std::rand() & 0xff);
+    std::string badUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><item><title>ok</title></item><item><title>bad \xC3\x28 \xFF here</title></item></channel></rss>";
+
+    struct Case {
+        std::string body;
+        const char* what;
+        size_t largestText;
+    };
+    Case cases[] = {
+        { "", "empty", 0 },
+        { "this is not XML at all", "plain text", 0 },
+        { garbage, "binary garbage", 100000 },
+        { deep, "nested 100 000 levels", 0 },
+        { hugeText, "a 50 MB text node", hugeText.size() },
+        { bomb, "entity expansion bomb", 1000 },
+        { badUTF8, "invalid UTF-8 in a UTF-8 document", 100 },
+    };
+    for (auto& c : cases) {
+        auto start = std::chrono::steady_clock::now();
+        auto feed = parseFeedBody(bytesOf(c.body));
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(feed) << c.what;
+        EXPECT_LT(seconds, 20.0) << c.what;
+        EXPECT_LE(feed->entryCount(), 2u) << c.what;
+        for (auto& entry : feed->entries()) {
+            EXPECT_LE(entry->title().value_or("").size(), c.largestText) << c.what;
+            EXPECT_LE(entry->summary().value_or("").size(), c.largestText) << c.what << ": nothing expanded";
+        }
+    }
+}
+
+// The realistic fixtures and what the app makes of them, checked by reading. Run with
+// KW_UPDATE_GOLDENS=1 to rewrite them after a deliberate change, then read the diff.
+TEST(FeedDecoding, RealisticFeedsMatchTheirGoldenOutput)
+{
+    const std::filesystem::path folder = std::filesystem::path(KW_FIXTURES_DIR) / "feeds";
+    const char* fixtures[] = { "podcast", "news", "atom-blog", "rdf", "georss", "twitter-search", "twitter-timeline",
+                               "arabic-1256", "latin1", "utf16", "many-items", "truncated" };
+    bool update = std::getenv("KW_UPDATE_GOLDENS") != nullptr;
+    for (const char* name : fixtures) {
+        auto body = readFileBytes(folder / (std::string(name) + ".xml"));
+        ASSERT_TRUE(body) << body.error();
+        std::string json = feedToJSON(*parseFeedBody(body.value())).dump(2) + "\n";
+        auto goldenPath = folder / (std::string(name) + ".json");
+        if (update) {
+            std::ofstream(goldenPath) << json;
+            continue;
+        }
+        auto golden = readFileBytes(goldenPath);
+        ASSERT_TRUE(golden) << golden.error();
+        EXPECT_EQ(json, std::string(golden->begin(), golden->end())) << name;
+    }
+}
+
+} // namespace
+} // namespace kw

@@ -1,0 +1,137 @@
+#include "feed/URLDownload.h"
+
+#include "platform/foundation/Log.h"
+#include "support/MainLoop.h"
+#include "support/TestHTTPServer.h"
+
+#include <gtest/gtest.h>
+
+namespace kw {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TestHTTPServer;
+
+struct Delivery {
+    std::string body;
+    int tag = -1;
+    bool onMainThread = false;
+    bool operationCleared = false;
+};
+
+class Requester : public URLDownloadReceiver {
+public:
+    void updateItemWithImageData(const std::vector<std::uint8_t>& data, URLDownload& download, const std::any& tag) override
+    {
+        deliveries.push_back({ std::string(data.begin(), data.end()), std::any_cast<int>(tag), RunLoop::main().isMainThread(), download.operation() == nullptr });
+    }
+    std::vector<Delivery> deliveries;
+};
+
+class URLDownloadTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        // Deliveries need the main loop, so wait by running it rather than by blocking.
+        URLDownload::downloadQueue().cancelAllOperations();
+        EXPECT_TRUE(m_main.runUntil([] { return URLDownload::downloadQueue().operationCount() == 0; }));
+    }
+    test::MainLoop m_main;
+};
+
+TEST_F(URLDownloadTest, DeliversOneAfterAnotherOnTheMainThread)
+{
+    TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
+        if (request.target == "/slow")
+            connection.pause(200ms);
+        if (request.target == "/missing")
+            connection.respond(404, "<html>not here</html>", "text/html");
+        else if (request.target == "/empty")
+            connection.respond(200, "");
+        else
+            connection.respond(200, "bytes of " + request.target);
+    });
+    auto requester = std::make_shared<Requester>();
+    std::vector<std::shared_ptr<URLDownload>> downloads;
+    const char* paths[] = { "/slow", "/fast", "/missing", "/empty" };
+    for (int i = 0; i < 4; ++i)
+        downloads.push_back(URLDownload::create(server.url(paths[i]), requester, URLDownloadSelector::updateItemWithImageData, i));
+    EXPECT_TRUE(downloads[0]->operation());
+    ASSERT_TRUE(m_main.runUntil([&] { return requester->deliveries.size() == 4; }));
+    const char* bodies[] = { "bytes of /slow", "bytes of /fast", "<html>not here</html>", "" };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(requester->deliveries[i].tag, i) << "in the order queued";
+        EXPECT_EQ(requester->deliveries[i].body, bodies[i]);
+        EXPECT_TRUE(requester->deliveries[i].onMainThread);
+        EXPECT_TRUE(requester->deliveries[i].operationCleared);
+    }
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].target, "/slow") << "the slow one finished before the next was asked for";
+}
+
+TEST_F(URLDownloadTest, EscapesTheAddressAsGiven)
+{
+    TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) { connection.respond(200, "ok"); });
+    auto requester = std::make_shared<Requester>();
+    URLDownload::create(server.url("/my image.png"), requester, URLDownloadSelector::updateItemWithImageData, 0);
+    URLDownload::create(server.url("/my%20image.png"), requester, URLDownloadSelector::updateItemWithImageData, 1);
+    ASSERT_TRUE(m_main.runUntil([&] { return requester->deliveries.size() == 2; }));
+    auto requests = server.requests();
+    EXPECT_EQ(requests[0].target, "/my%20image.png");
+    EXPECT_EQ(requests[1].target, "/my%2520image.png");
+}
+
+TEST_F(URLDownloadTest, CancellingAllStopsTheRunningOneAndLaterOnesRun)
+{
+    TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
+        if (request.target == "/stalls") {
+            connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf");
+            connection.pause(30s);
+            return;
+        }
+        connection.respond(200, "later");
+    });
+    auto requester = std::make_shared<Requester>();
+    auto stalled = URLDownload::create(server.url("/stalls"), requester, URLDownloadSelector::updateItemWithImageData, 0);
+    ASSERT_TRUE(m_main.runUntil([&] { return server.requests().size() == 1 && stalled->operation()->isExecuting(); }));
+    auto start = std::chrono::steady_clock::now();
+    URLDownload::downloadQueue().cancelAllOperations();
+    URLDownload::downloadQueue().waitUntilAllOperationsAreFinished();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    URLDownload::create(server.url("/after"), requester, URLDownloadSelector::updateItemWithImageData, 1);
+    ASSERT_TRUE(m_main.runUntil([&] { return !requester->deliveries.empty(); }));
+    ASSERT_EQ(requester->deliveries.size(), 1u);
+    EXPECT_EQ(requester->deliveries[0].tag, 1) << "the cancelled download never called back";
+    EXPECT_TRUE(stalled->operation()->isCancelled());
+}
+
+TEST_F(URLDownloadTest, FailuresAndGoneRequestersAreSilent)
+{
+    TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
+        if (request.target == "/cut") {
+            connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this");
+            return;
+        }
+        connection.respond(200, "for nobody");
+    });
+    LogCapture capture;
+    auto requester = std::make_shared<Requester>();
+    auto cut = URLDownload::create(server.url("/cut"), requester, URLDownloadSelector::updateItemWithImageData, 0);
+    auto invalid = URLDownload::create("::not a url::", requester, URLDownloadSelector::updateItemWithImageData, 1);
+    {
+        auto gone = std::make_shared<Requester>();
+        URLDownload::create(server.url("/gone"), gone, URLDownloadSelector::updateItemWithImageData, 2);
+    }
+    ASSERT_TRUE(m_main.runUntil([] { return URLDownload::downloadQueue().operationCount() == 0; }));
+    m_main.loop().runUntilIdle();
+    EXPECT_TRUE(requester->deliveries.empty());
+    auto messages = capture.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].rfind("Connection failed! Error - ", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find(server.url("/cut")), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[1], "failed to create a connection for the downloader");
+}
+
+} // namespace
+} // namespace kw
