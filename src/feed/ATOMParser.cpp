@@ -1,11 +1,8 @@
 #include "feed/ATOMParser.h"
 
+#include "feed/FeedText.h"
 #include "feed/XMLNode.h"
 
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <vector>
@@ -15,67 +12,6 @@ namespace kw {
 namespace {
 
 constexpr const char* atomNamespace = "http://www.w3.org/2005/Atom";
-
-const xmlChar* xmlText(const char* text)
-{
-    return reinterpret_cast<const xmlChar*>(text);
-}
-
-// The elements `expression` selects with the document itself as context node, in document order.
-std::vector<xmlNode*> selectElements(xmlDocPtr document, const char* expression, const char* prefix, const char* uri)
-{
-    std::vector<xmlNode*> elements;
-    xmlXPathContextPtr context = xmlXPathNewContext(document);
-    if (!context)
-        return elements;
-    context->node = reinterpret_cast<xmlNodePtr>(document);
-    if (xmlXPathRegisterNs(context, xmlText(prefix), xmlText(uri)) == 0) {
-        if (xmlXPathObjectPtr result = xmlXPathEvalExpression(xmlText(expression), context)) {
-            if (xmlNodeSetPtr nodes = result->nodesetval) {
-                for (int i = 0; i < nodes->nodeNr; ++i) {
-                    if (xml::isElement(nodes->nodeTab[i]))
-                        elements.push_back(nodes->nodeTab[i]);
-                }
-            }
-            xmlXPathFreeObject(result);
-        }
-    }
-    xmlXPathFreeContext(context);
-    return elements;
-}
-
-UChar32 codePointAt(std::string_view text, size_t at, size_t& length)
-{
-    int32_t index = 0;
-    int32_t window = static_cast<int32_t>(std::min<size_t>(4, text.size() - at));
-    UChar32 c;
-    U8_NEXT(text.data() + at, index, window, c);
-    length = static_cast<size_t>(index);
-    return c;
-}
-
-// White space and line breaks off both ends, Unicode ones (no-break space, line separator) included.
-std::string trimmed(std::string_view text)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t length;
-        if (!u_isUWhiteSpace(codePointAt(text, start, length)))
-            break;
-        start += length;
-    }
-    size_t end = text.size();
-    while (end > start) {
-        size_t lead = end - 1;
-        while (lead > start && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
-            --lead;
-        size_t length;
-        if (!u_isUWhiteSpace(codePointAt(text, lead, length)) || lead + length != end)
-            break;
-        end = lead;
-    }
-    return std::string(text.substr(start, end - start));
-}
 
 } // namespace
 
@@ -99,7 +35,7 @@ std::shared_ptr<Feed> ATOMParser::parse()
     }
     m_feed->setLinks(std::move(links));
 
-    std::vector<xmlNode*> entries = selectElements(m_doc, "./atom:feed/atom:entry", "atom", atomNamespace);
+    std::vector<xmlNode*> entries = xml::selectElements(m_doc, "./atom:feed/atom:entry", "atom", atomNamespace);
     size_t count = std::min(entries.size(), static_cast<size_t>(std::max(m_maxEntries, 0)));
     for (size_t i = 0; i < count; ++i)
         readEntry(entries[i]);
@@ -120,7 +56,7 @@ void ATOMParser::readEntry(const xmlNode* element)
             // Text content comes padded with the document's indentation; xhtml content has no
             // text of its own (only line breaks around its div), so it is kept as markup.
             std::optional<std::string> text = xml::text(child);
-            std::string content = text ? trimmed(*text) : std::string();
+            std::string content = text ? trimWhitespaceAndNewlines(*text) : std::string();
             entry->setContent(content.empty() ? xml::markup(child) : content);
         } else if (name == "summary") {
             // Unlike content, the summary is kept as written: white space included.

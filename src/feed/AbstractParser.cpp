@@ -1,7 +1,7 @@
 #include "feed/AbstractParser.h"
 
 #include "feed/HTMLEntitiesConverter.h"
-#include "feed/TextTrim.h"
+#include "feed/FeedText.h"
 #include "feed/XMLNode.h"
 
 #include <map>
@@ -9,7 +9,6 @@
 #include <unicode/regex.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
-#include <unicode/ustring.h>
 #include <unicode/utext.h>
 
 namespace kw {
@@ -46,42 +45,12 @@ std::optional<std::string> hostName(const std::optional<std::string>& url)
     return authority;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool isValidUTF8(const std::string& text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-    return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_ARGUMENT_ERROR;
-}
-
 // Percent escapes replaced by the bytes they stand for, read as UTF-8; the text as it was when
 // the result would not be UTF-8.
 std::string replacingPercentEscapes(const std::string& text)
 {
-    if (text.find('%') == std::string::npos)
-        return text;
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return isValidUTF8(out) ? out : text;
+    std::string decoded = removingPercentEscapes(text);
+    return isValidUTF8(decoded) ? decoded : text;
 }
 
 // "<[^>]*>" replaced by one space: a tag runs from "<" to the next ">", and a "<" without one after

@@ -1,6 +1,7 @@
 #include "feed/FeedDecoding.h"
 
 #include "feed/ATOMParser.h"
+#include "feed/FeedText.h"
 #include "feed/RSSParser.h"
 #include "feed/XMLNode.h"
 
@@ -30,29 +31,6 @@ icu::RegexMatcher* declarationMatcher()
         return created;
     }();
     return matcher.get();
-}
-
-bool isValidUTF8(std::span<const std::uint8_t> bytes)
-{
-    size_t i = 0;
-    while (i < bytes.size()) {
-        std::uint8_t c = bytes[i];
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > bytes.size())
-            return false;
-        std::uint32_t code = length == 1 ? c : c & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800) || (length == 4 && code < 0x10000)
-            || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 bool hasChildNode(xmlDocPtr document)
@@ -91,7 +69,7 @@ bool declaresWindows1256(std::span<const std::uint8_t> body)
 std::string declaredEncoding(std::span<const std::uint8_t> body)
 {
     auto head = body.first(std::min<size_t>(body.size(), 75));
-    if (!isValidUTF8(head))
+    if (!isValidUTF8(std::string_view(reinterpret_cast<const char*>(head.data()), head.size())))
         return {};
     std::string text;
     for (std::uint8_t c : head) {

@@ -1,6 +1,7 @@
 #include "feed/FeedParser.h"
 
 #include "feed/FeedDecoding.h"
+#include "feed/FeedText.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>
@@ -23,54 +24,6 @@ std::string trim(const std::string& text)
     while (end > begin && isTrimmable(static_cast<unsigned char>(text[end - 1])))
         --end;
     return text.substr(begin, end - begin);
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// %XX becomes the byte it stands for; a percent sign not followed by two hex digits stays.
-std::string percentDecode(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hexValue(text[i + 1]);
-            int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-bool isValidUTF8(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 // The text's characters as ISO-8859-1 bytes; nothing when one lies beyond U+00FF.
@@ -102,17 +55,17 @@ std::optional<std::string> FeedParser::normaliseURL(const std::string& text)
 {
     std::string trimmed = trim(text);
     // UTF-8: the decoded escapes must form UTF-8 text.
-    std::string decoded = trim(percentDecode(trimmed));
+    std::string decoded = trim(removingPercentEscapes(trimmed));
     if (isValidUTF8(decoded) && !decoded.empty())
         return stringByAddingPercentEscapes(decoded);
     // ISO-8859-1: every byte is a character; the text itself is written in that encoding too.
     if (auto latin1 = toLatin1(trimmed)) {
-        std::string bytes = trim(percentDecode(*latin1));
+        std::string bytes = trim(removingPercentEscapes(*latin1));
         if (!bytes.empty())
             return stringByAddingPercentEscapes(bytes);
     }
     if (isASCII(trimmed)) {
-        std::string bytes = trim(percentDecode(trimmed));
+        std::string bytes = trim(removingPercentEscapes(trimmed));
         if (!bytes.empty() && isASCII(bytes))
             return stringByAddingPercentEscapes(bytes);
     }
@@ -201,7 +154,6 @@ void FeedParser::didReceiveResponse(HTTPTransfer&, const HTTPResponse& response)
 {
     KW_LOG("receiving response");
     m_feedTotal = static_cast<float>(response.expectedContentLength);
-    auto self = shared_from_this();
     RunLoop::main().runOnMainAndWait([&] {
         if (hasEnded())
             return;
@@ -209,11 +161,17 @@ void FeedParser::didReceiveResponse(HTTPTransfer&, const HTTPResponse& response)
             if (auto delegate = m_object.lock())
                 delegate->feedParserLoadingCallback(*this);
         }
-        std::weak_ptr<FeedParser> weak = self;
-        m_timeout.start(inactivityTimeout, [weak] {
-            if (auto parser = weak.lock())
-                parser->inactivityTimerFired();
-        });
+        armInactivityTimer();
+    });
+}
+
+void FeedParser::armInactivityTimer()
+{
+    // Replaces any earlier timer. Held weakly: a parser that has ended is not kept for it.
+    std::weak_ptr<FeedParser> weak = shared_from_this();
+    m_timeout.start(inactivityTimeout, [weak] {
+        if (auto parser = weak.lock())
+            parser->inactivityTimerFired();
     });
 }
 
@@ -226,18 +184,13 @@ void FeedParser::didReceiveData(HTTPTransfer&, std::span<const std::uint8_t> dat
         m_itemsData.insert(m_itemsData.end(), data.begin(), data.end());
         m_feedDone = static_cast<float>(m_itemsData.size());
     }
-    auto self = shared_from_this();
     RunLoop::main().runOnMainAndWait([&] {
         if (hasEnded())
             return;
         m_timeout.cancel();
         if (auto delegate = m_object.lock())
             delegate->feedParserLoadingCallback(*this);
-        std::weak_ptr<FeedParser> weak = self;
-        m_timeout.start(inactivityTimeout, [weak] {
-            if (auto parser = weak.lock())
-                parser->inactivityTimerFired();
-        });
+        armInactivityTimer();
     });
 }
 

@@ -76,6 +76,8 @@ private:
     void didFailWithError(HTTPTransfer& transfer, const std::string& message) override;
     void feedParserIncrementProcessingProgress() override;
 
+    // Main thread.
+    void armInactivityTimer();
     // Main thread: the inactivity timer went off.
     void inactivityTimerFired();
     // The end of the body, on whichever thread got there: processing, decode, parse, done.

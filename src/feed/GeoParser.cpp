@@ -1,10 +1,9 @@
 #include "feed/GeoParser.h"
 
+#include "feed/FeedText.h"
 #include "feed/XMLNode.h"
 #include "platform/foundation/Log.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
@@ -16,47 +15,6 @@
 namespace kw {
 
 namespace {
-
-// The code point that starts at `at` and how many bytes it takes; ill-formed bytes give a negative
-// code point, which is not white space.
-UChar32 codePointAt(std::string_view text, size_t at, size_t& length)
-{
-    int32_t index = 0;
-    int32_t window = static_cast<int32_t>(std::min<size_t>(4, text.size() - at));
-    UChar32 c;
-    U8_NEXT(text.data() + at, index, window, c);
-    length = static_cast<size_t>(index);
-    return c;
-}
-
-size_t skipWhitespace(std::string_view text)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t length;
-        if (!u_isUWhiteSpace(codePointAt(text, start, length)))
-            break;
-        start += length;
-    }
-    return start;
-}
-
-// White space and line breaks off both ends, Unicode ones (no-break space, line separator) included.
-std::string_view trimmed(std::string_view text)
-{
-    text.remove_prefix(skipWhitespace(text));
-    size_t end = text.size();
-    while (end > 0) {
-        size_t lead = end - 1;
-        while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
-            --lead;
-        size_t length;
-        if (!u_isUWhiteSpace(codePointAt(text, lead, length)) || lead + length != end)
-            break;
-        end = lead;
-    }
-    return text.substr(0, end);
-}
 
 bool isDigit(char c)
 {
@@ -82,7 +40,8 @@ long long decimalMagnitude(std::string_view mantissa, long long exponent)
 
 float GeoParser::floatValue(std::string_view text)
 {
-    text.remove_prefix(skipWhitespace(text));
+    std::string leading = trimWhitespaceAndNewlines(text);
+    text = leading;
 
     size_t at = 0;
     bool negative = false;
@@ -142,7 +101,7 @@ void GeoParser::parseGeoWithEntry(Entry& entry, const xmlNode* element)
     } else if (xml::isNamed(element, "point")) {
         std::optional<std::string> point = xml::text(element);
         if (point)
-            point = std::string(trimmed(*point));
+            point = trimWhitespaceAndNewlines(*point);
         KW_LOG("####### POINT %@", point);
         if (point) {
             // Split at every single space, as the feeds' "lat long" form is written: two spaces

@@ -1,12 +1,9 @@
 #include "feed/RSSParser.h"
 
+#include "feed/FeedText.h"
 #include "feed/XMLNode.h"
 #include "platform/foundation/Log.h"
 
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <vector>
@@ -16,67 +13,6 @@ namespace kw {
 namespace {
 
 constexpr const char* rdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-
-const xmlChar* xmlText(const char* text)
-{
-    return reinterpret_cast<const xmlChar*>(text);
-}
-
-// The elements `expression` selects with the document itself as context node, in document order.
-std::vector<xmlNode*> selectElements(xmlDocPtr document, const char* expression, const char* prefix = nullptr, const char* uri = nullptr)
-{
-    std::vector<xmlNode*> elements;
-    xmlXPathContextPtr context = xmlXPathNewContext(document);
-    if (!context)
-        return elements;
-    context->node = reinterpret_cast<xmlNodePtr>(document);
-    if (!prefix || xmlXPathRegisterNs(context, xmlText(prefix), xmlText(uri)) == 0) {
-        if (xmlXPathObjectPtr result = xmlXPathEvalExpression(xmlText(expression), context)) {
-            if (xmlNodeSetPtr nodes = result->nodesetval) {
-                for (int i = 0; i < nodes->nodeNr; ++i) {
-                    if (xml::isElement(nodes->nodeTab[i]))
-                        elements.push_back(nodes->nodeTab[i]);
-                }
-            }
-            xmlXPathFreeObject(result);
-        }
-    }
-    xmlXPathFreeContext(context);
-    return elements;
-}
-
-UChar32 codePointAt(std::string_view text, size_t at, size_t& length)
-{
-    int32_t index = 0;
-    int32_t window = static_cast<int32_t>(std::min<size_t>(4, text.size() - at));
-    UChar32 c;
-    U8_NEXT(text.data() + at, index, window, c);
-    length = static_cast<size_t>(index);
-    return c;
-}
-
-// White space and line breaks off both ends, Unicode ones (no-break space, line separator) included.
-std::string trimmed(std::string_view text)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t length;
-        if (!u_isUWhiteSpace(codePointAt(text, start, length)))
-            break;
-        start += length;
-    }
-    size_t end = text.size();
-    while (end > start) {
-        size_t lead = end - 1;
-        while (lead > start && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
-            --lead;
-        size_t length;
-        if (!u_isUWhiteSpace(codePointAt(text, lead, length)) || lead + length != end)
-            break;
-        end = lead;
-    }
-    return std::string(text.substr(start, end - start));
-}
 
 // Feeds put descriptions either as (escaped or CDATA) text or as inline elements; the latter are
 // kept as markup so the entry page can still show them.
@@ -95,7 +31,7 @@ std::string cleanedAuthor(const std::optional<std::string>& text)
         flat.reserve(text->size());
         std::copy_if(text->begin(), text->end(), std::back_inserter(flat), [](char c) { return c != '\r' && c != '\n' && c != '\t'; });
     }
-    return trimmed(flat);
+    return trimWhitespaceAndNewlines(flat);
 }
 
 // Blog platforms that know nothing of RSS put their author as a person element.
@@ -148,10 +84,10 @@ std::shared_ptr<Feed> RSSParser::parse()
     std::optional<std::string> userName = readChannels(root);
 
     bool isRDF = false;
-    std::vector<xmlNode*> items = selectElements(m_doc, ".//item");
+    std::vector<xmlNode*> items = xml::selectElements(m_doc, ".//item");
     if (items.empty()) {
         isRDF = true;
-        items = selectElements(m_doc, ".//rdf:RDF", "rdf", rdfNamespace);
+        items = xml::selectElements(m_doc, ".//rdf:RDF", "rdf", rdfNamespace);
     }
     // For RDF the limit counts rdf:RDF elements; every item inside them is read.
     size_t count = std::min(items.size(), static_cast<size_t>(std::max(m_maxEntries, 0)));

@@ -1,6 +1,8 @@
 #include "feed/XMLNode.h"
 
 #include <libxml/xmlstring.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 
 namespace kw::xml {
 
@@ -115,6 +117,29 @@ std::optional<std::string> attribute(const xmlNode* node, const char* name)
         }
     }
     return std::nullopt;
+}
+
+std::vector<xmlNode*> selectElements(xmlDocPtr document, const char* expression, const char* prefix, const char* uri)
+{
+    auto xmlText = [](const char* text) { return reinterpret_cast<const xmlChar*>(text); };
+    std::vector<xmlNode*> elements;
+    xmlXPathContextPtr context = xmlXPathNewContext(document);
+    if (!context)
+        return elements;
+    context->node = reinterpret_cast<xmlNodePtr>(document);
+    if (!prefix || xmlXPathRegisterNs(context, xmlText(prefix), xmlText(uri)) == 0) {
+        if (xmlXPathObjectPtr result = xmlXPathEvalExpression(xmlText(expression), context)) {
+            if (xmlNodeSetPtr nodes = result->nodesetval) {
+                for (int i = 0; i < nodes->nodeNr; ++i) {
+                    if (isElement(nodes->nodeTab[i]))
+                        elements.push_back(nodes->nodeTab[i]);
+                }
+            }
+            xmlXPathFreeObject(result);
+        }
+    }
+    xmlXPathFreeContext(context);
+    return elements;
 }
 
 xmlNode* firstElementChild(const xmlNode* node)

@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ std::string markup(const xmlNode* node);
 
 // The value of the attribute with that local name, in any namespace; nothing when missing.
 std::optional<std::string> attribute(const xmlNode* node, const char* name);
+
+// The elements an XPath expression selects with the document itself as context node, in document
+// order; `prefix` is bound to `uri` first when given.
+std::vector<xmlNode*> selectElements(xmlDocPtr document, const char* expression, const char* prefix = nullptr, const char* uri = nullptr);
 
 // The first element child, and the element sibling after `node`.
 xmlNode* firstElementChild(const xmlNode* node);
