@@ -62,7 +62,7 @@ public:
     std::shared_ptr<Feed> feed;
 };
 
-class FeedParserTest : public ::testing::Test {
+class FeedParserThreads : public ::testing::Test {
 protected:
     std::shared_ptr<Screen> run(const std::string& url, std::chrono::milliseconds timeout = 30s)
     {
@@ -82,7 +82,7 @@ protected:
 
 const std::vector<std::string> successfulRun { "started", "loading", "processing", "increment", "done" };
 
-TEST_F(FeedParserTest, AnswersThatEndInAFeed)
+TEST_F(FeedParserThreads, AnswersThatEndInAFeed)
 {
     std::string big = rssWithItems(3);
     big.insert(big.find("</channel>"), "<!--" + std::string(10 * 1024 * 1024, 'p') + "-->");
@@ -120,7 +120,7 @@ TEST_F(FeedParserTest, AnswersThatEndInAFeed)
     }
 }
 
-TEST_F(FeedParserTest, SendsOnlyTheAppsUserAgent)
+TEST_F(FeedParserThreads, SendsOnlyTheAppsUserAgent)
 {
     TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) { connection.respond(200, rssWithItems(1)); });
     run(server.url("/feed.xml"));
@@ -131,7 +131,7 @@ TEST_F(FeedParserTest, SendsOnlyTheAppsUserAgent)
         EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept") << name << ": " << value;
 }
 
-TEST_F(FeedParserTest, BodiesWithoutAFeedStillEndInOne)
+TEST_F(FeedParserThreads, BodiesWithoutAFeedStillEndInOne)
 {
     TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
         if (request.target == "/missing")
@@ -147,7 +147,7 @@ TEST_F(FeedParserTest, BodiesWithoutAFeedStillEndInOne)
     }
 }
 
-TEST_F(FeedParserTest, TransportFailuresEndWithTheErrorCallback)
+TEST_F(FeedParserThreads, TransportFailuresEndWithTheErrorCallback)
 {
     TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
         if (request.target == "/silent") {
@@ -173,7 +173,7 @@ TEST_F(FeedParserTest, TransportFailuresEndWithTheErrorCallback)
     EXPECT_TRUE(capture.containsMessage("connection did fail with error!"));
 }
 
-TEST_F(FeedParserTest, TrickleKeepsTheInactivityTimerAtBay)
+TEST_F(FeedParserThreads, TrickleKeepsTheInactivityTimerAtBay)
 {
     std::string body = rssWithItems(2);
     std::atomic<int> sent { 0 };
@@ -206,7 +206,7 @@ TEST_F(FeedParserTest, TrickleKeepsTheInactivityTimerAtBay)
     EXPECT_GT(advances * 15, 20);
 }
 
-TEST_F(FeedParserTest, StallAfterHalfTheBodyParsesWhatArrived)
+TEST_F(FeedParserThreads, StallAfterHalfTheBodyParsesWhatArrived)
 {
     std::string body = rssWithItems(4);
     size_t half = body.find("<item><title>Item 2");
@@ -229,7 +229,7 @@ TEST_F(FeedParserTest, StallAfterHalfTheBodyParsesWhatArrived)
     EXPECT_EQ(screen->feed->entries()[1]->title(), "Item 1");
 }
 
-TEST_F(FeedParserTest, TwoFeedsRunAtOnce)
+TEST_F(FeedParserThreads, TwoFeedsRunAtOnce)
 {
     std::latch bothAsked(2);
     TestHTTPServer server([&](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {

@@ -28,7 +28,7 @@ public:
     std::vector<Delivery> deliveries;
 };
 
-class URLDownloadTest : public ::testing::Test {
+class URLDownloadThreads : public ::testing::Test {
 protected:
     void TearDown() override
     {
@@ -39,7 +39,7 @@ protected:
     test::MainLoop m_main;
 };
 
-TEST_F(URLDownloadTest, DeliversOneAfterAnotherOnTheMainThread)
+TEST_F(URLDownloadThreads, DeliversOneAfterAnotherOnTheMainThread)
 {
     TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
         if (request.target == "/slow")
@@ -70,7 +70,7 @@ TEST_F(URLDownloadTest, DeliversOneAfterAnotherOnTheMainThread)
     EXPECT_EQ(requests[0].target, "/slow") << "the slow one finished before the next was asked for";
 }
 
-TEST_F(URLDownloadTest, EscapesTheAddressAsGiven)
+TEST_F(URLDownloadThreads, EscapesTheAddressAsGiven)
 {
     TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) { connection.respond(200, "ok"); });
     auto requester = std::make_shared<Requester>();
@@ -82,7 +82,7 @@ TEST_F(URLDownloadTest, EscapesTheAddressAsGiven)
     EXPECT_EQ(requests[1].target, "/my%2520image.png");
 }
 
-TEST_F(URLDownloadTest, CancellingAllStopsTheRunningOneAndLaterOnesRun)
+TEST_F(URLDownloadThreads, CancellingAllStopsTheRunningOneAndLaterOnesRun)
 {
     TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
         if (request.target == "/stalls") {
@@ -106,7 +106,7 @@ TEST_F(URLDownloadTest, CancellingAllStopsTheRunningOneAndLaterOnesRun)
     EXPECT_TRUE(stalled->operation()->isCancelled());
 }
 
-TEST_F(URLDownloadTest, FailuresAndGoneRequestersAreSilent)
+TEST_F(URLDownloadThreads, FailuresAndGoneRequestersAreSilent)
 {
     TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
         if (request.target == "/cut") {
