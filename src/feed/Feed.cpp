@@ -1,8 +1,12 @@
 #include "feed/Feed.h"
 
+#include "app/ConfigReaders.h"
+#include "app/GlobalVariables.h"
 #include "feed/RecordCoding.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+
+#include <algorithm>
 
 namespace kw {
 
@@ -58,6 +62,59 @@ size_t Feed::entryCount() const
 {
     std::lock_guard lock(m_fieldMutex);
     return m_entries.size();
+}
+
+std::shared_ptr<Feed> Feed::mergeFeed(const std::shared_ptr<Feed>& fresh)
+{
+    return mergeFeed(fresh, maxStories(GlobalVariables::getPlist()));
+}
+
+std::shared_ptr<Feed> Feed::mergeFeed(const std::shared_ptr<Feed>& fresh, std::int64_t storyLimit)
+{
+    std::lock_guard recordLock(m_recordLock);
+    LinkList freshLinks = fresh->links();
+    {
+        // A different first link means the module now points at another feed: nothing old carries over.
+        std::lock_guard lock(m_fieldMutex);
+        if (!m_links.empty() && !freshLinks.empty()) {
+            auto oldHref = m_links.front()->href();
+            auto newHref = freshLinks.front()->href();
+            if (oldHref && newHref && *oldHref != *newHref) {
+                m_entries.clear();
+                m_links.clear();
+            }
+        }
+        m_links = freshLinks;
+    }
+
+    EntryList merged = fresh->entries();
+    for (auto& old : entries()) {
+        // Searched in the list as it grows: an old entry appended earlier can take over a later
+        // one with the same guid.
+        auto copy = std::find_if(merged.begin(), merged.end(), [&](const std::shared_ptr<Entry>& candidate) {
+            return old->guid() && candidate->guid() && *old->guid() == *candidate->guid();
+        });
+        if (copy == merged.end()) {
+            merged.push_back(old);
+            continue;
+        }
+        auto& entry = **copy;
+        bool sameThumbnail = old->thumbnail() && entry.thumbnail() && *old->thumbnail() == *entry.thumbnail();
+        entry.setThumbnailImage(sameThumbnail ? old->thumbnailImage() : nullptr);
+        entry.setMediaContentIsDownloaded(old->mediaContentIsDownloaded());
+        entry.setType(old->type());
+    }
+    if (fresh.get() != this)
+        fresh->setEntries(merged);
+
+    // The limit compares as unsigned: a negative limit removes nothing.
+    auto limit = static_cast<std::uint64_t>(storyLimit);
+    if (merged.size() > limit)
+        merged.resize(static_cast<size_t>(limit));
+    std::lock_guard lock(m_fieldMutex);
+    m_entries = std::move(merged);
+    m_host = fresh->host();
+    return shared_from_this();
 }
 
 Value Feed::encode() const

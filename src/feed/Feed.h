@@ -36,6 +36,13 @@ public:
     void addLink(std::shared_ptr<Link> link);
     size_t entryCount() const;
 
+    // Folds a freshly parsed feed into this one (the feed on screen) and returns this one:
+    // fresh entries in feed order, then the old ones the fresh feed no longer has, capped at the
+    // story limit (configuration -> max_stories; negative keeps everything). Known entries keep
+    // their downloaded image (when the thumbnail address is the same), download flag and type.
+    std::shared_ptr<Feed> mergeFeed(const std::shared_ptr<Feed>& fresh);
+    std::shared_ptr<Feed> mergeFeed(const std::shared_ptr<Feed>& fresh, std::int64_t storyLimit);
+
     // Held for a whole merge or archive write.
     std::recursive_mutex& recordLock() const { return m_recordLock; }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "feed/Feed.h"
+#include "platform/foundation/Value.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace kw {
+
+// Keeps each module's feed on the device between launches, in Documents/feed_archives. Reads on
+// the caller's thread; writes on a new thread per request, holding the feed's record lock, and
+// replaces the file atomically, so a reader or a crash never meets a half-written archive.
+class FeedArchiver {
+public:
+    // The archived feed, or nothing (and one log line) when there is none or it cannot be read.
+    static std::shared_ptr<Feed> unarchiveWithTitle(const std::string& title);
+    // Returns at once; the write happens in the background.
+    static void archiveWithFeed(std::shared_ptr<Feed> feed, const std::string& title);
+    // Deletes every feed archive (after an upgrade, or when the user asked for a reset).
+    static void removeAllArchivedData();
+
+    // Documents/feed_archives/<title with spaces as underscores>.
+    static std::filesystem::path pathForTitle(const std::string& title);
+    static std::filesystem::path archiveFolder();
+
+    // Blocks until every background write started so far has finished (tools and tests).
+    static void waitForPendingWrites();
+};
+
+// Single values kept by name in Documents/archived_objects, under the MD5 of the name.
+class ObjectArchiver {
+public:
+    // Logs, returns at once and writes the value in the background.
+    static void initWithObject(Value object, const std::string& name);
+    static std::filesystem::path pathForName(const std::string& name);
+};
+
+class ObjectUnarchiver {
+public:
+    // The value stored under the name; absent when there is none or it cannot be read.
+    static Value getObjectWithName(const std::string& name);
+};
+
+} // namespace kw

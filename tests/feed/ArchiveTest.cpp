@@ -1,0 +1,249 @@
+#include "feed/FeedArchiver.h"
+
+#include "app/GlobalVariables.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kw {
+namespace {
+
+std::shared_ptr<Entry> story(const std::string& guid, std::optional<std::string> thumbnail = std::nullopt)
+{
+    auto entry = Entry::create();
+    entry->setGuid(guid);
+    entry->setTitle("Story " + guid);
+    entry->setThumbnail(std::move(thumbnail));
+    return entry;
+}
+
+std::shared_ptr<Feed> feedOf(std::vector<std::shared_ptr<Entry>> entries, std::optional<std::string> firstLink = "http://feed.example/rss")
+{
+    auto feed = Feed::create();
+    feed->setEntries(std::move(entries));
+    if (firstLink)
+        feed->setLinks({ Link::create(*firstLink) });
+    feed->setHost("http://feed.example");
+    return feed;
+}
+
+std::vector<std::string> guids(const Feed& feed)
+{
+    std::vector<std::string> result;
+    for (auto& entry : feed.entries())
+        result.push_back(entry->guid().value_or("-"));
+    return result;
+}
+
+TEST(MergeFeed, FreshEntriesFirstThenTheOldOnesTheFeedDropped)
+{
+    auto image = Image::imageWithColour(2, 2, 0xff0000ff);
+    auto a = story("a");
+    auto b = story("b", "http://i.example/b.png");
+    b->setThumbnailImage(image);
+    b->setMediaContentIsDownloaded(true);
+    b->setType("twitterSearch");
+    b->setIsSaved(true);
+    auto c = story("c");
+    c->setIsSaved(true);
+    auto bFresh = story("b", "http://i.example/b.png");
+    auto old = feedOf({ a, b, c });
+    auto result = old->mergeFeed(feedOf({ story("d"), bFresh }), 100);
+    EXPECT_EQ(result, old);
+    EXPECT_EQ(guids(*old), (std::vector<std::string> { "d", "b", "a", "c" }));
+    EXPECT_EQ(old->entries()[1], bFresh) << "the fresh copy stays, carrying over from the old one";
+    EXPECT_EQ(bFresh->thumbnailImage(), image);
+    EXPECT_TRUE(bFresh->mediaContentIsDownloaded());
+    EXPECT_EQ(bFresh->type(), "twitterSearch");
+    EXPECT_FALSE(bFresh->isSaved()) << "only entries without a fresh copy keep their mark";
+    EXPECT_TRUE(old->entries()[3]->isSaved());
+
+    // A different thumbnail address means the old image is not the fresh entry's.
+    auto moved = story("b", "http://i.example/b2.png");
+    moved->setThumbnailImage(image);
+    feedOf({ b })->mergeFeed(feedOf({ moved }), 100);
+    EXPECT_FALSE(moved->thumbnailImage());
+}
+
+TEST(MergeFeed, LimitsFeedChangesAndDuplicates)
+{
+    auto limited = feedOf({ story("a"), story("b"), story("c") });
+    limited->mergeFeed(feedOf({ story("d"), story("b") }), 3);
+    EXPECT_EQ(guids(*limited), (std::vector<std::string> { "d", "b", "a" }));
+
+    auto moved = feedOf({ story("a"), story("b") });
+    moved->mergeFeed(feedOf({ story("x") }, "http://elsewhere.example/rss"), 100);
+    EXPECT_EQ(guids(*moved), (std::vector<std::string> { "x" })) << "another feed replaces the list";
+
+    auto linkless = feedOf({ story("a") });
+    linkless->mergeFeed(feedOf({ story("x") }, std::nullopt), 100);
+    EXPECT_EQ(guids(*linkless), (std::vector<std::string> { "x", "a" }));
+    EXPECT_TRUE(linkless->links().empty());
+
+    auto empty = feedOf({ story("a"), story("b") });
+    auto nothing = Feed::create();
+    empty->mergeFeed(nothing, 100);
+    EXPECT_EQ(guids(*empty), (std::vector<std::string> { "a", "b" }));
+    EXPECT_FALSE(empty->host()) << "the fresh feed's absent host is taken over";
+
+    auto first = story("b", "t");
+    auto second = story("b", "t");
+    auto image = Image::imageWithColour(1, 1, 0);
+    auto oldB = story("b", "t");
+    oldB->setThumbnailImage(image);
+    feedOf({ oldB })->mergeFeed(feedOf({ first, second }), 100);
+    EXPECT_EQ(first->thumbnailImage(), image) << "only the first fresh duplicate takes over";
+    EXPECT_FALSE(second->thumbnailImage());
+
+    auto twinOne = story("t");
+    auto twinTwo = story("t");
+    auto twins = feedOf({ twinOne, twinTwo });
+    twins->mergeFeed(feedOf({ story("n") }), 100);
+    EXPECT_EQ(guids(*twins), (std::vector<std::string> { "n", "t" }));
+    EXPECT_EQ(twins->entries()[1], twinOne);
+}
+
+TEST(MergeFeed, StoryLimitFromTheConfiguration)
+{
+    test::TempFolder bundle;
+    Paths::setBundleFolder(bundle.path());
+    struct Case {
+        Value value;
+        size_t kept;
+    };
+    Case cases[] = { { Value("25"), 25 }, { Value(25), 25 }, { Value(), 100 }, { Value(0), 100 }, { Value(-1), 130 } };
+    for (auto& c : cases) {
+        Dictionary configuration;
+        if (!c.value.isAbsent())
+            configuration.set("max_stories", c.value);
+        ASSERT_TRUE(PropertyList::writeFile(bundle / "global.plist", Value(Dictionary { { "configuration", configuration } }), PropertyList::Format::XML));
+        GlobalVariables::resetForTesting();
+        std::vector<std::shared_ptr<Entry>> fresh;
+        for (int i = 0; i < 130; ++i)
+            fresh.push_back(story(std::to_string(i)));
+        auto feed = Feed::create();
+        feed->mergeFeed(feedOf(fresh));
+        EXPECT_EQ(feed->entryCount(), c.kept) << c.value.description();
+    }
+    GlobalVariables::resetForTesting();
+}
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override { Paths::setDataFolder(m_data.path()); }
+    test::TempFolder m_data;
+};
+
+TEST_F(ArchiveTest, FeedsSurviveUnderTheirName)
+{
+    FeedArchiver::archiveWithFeed(feedOf({ story("a"), story("b") }), "Top Stories");
+    FeedArchiver::waitForPendingWrites();
+    EXPECT_TRUE(std::filesystem::exists(m_data.path() / "Documents" / "feed_archives" / "Top_Stories"));
+    auto back = FeedArchiver::unarchiveWithTitle("Top Stories");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(guids(*back), (std::vector<std::string> { "a", "b" }));
+
+    FeedArchiver::removeAllArchivedData();
+    LogCapture capture;
+    EXPECT_FALSE(FeedArchiver::unarchiveWithTitle("Top Stories"));
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(FeedArchiver::pathForTitle("../../x").filename(), ".._.._x");
+}
+
+TEST_F(ArchiveTest, DamagedArchiveGivesNothingAndTheNextWriteReplacesIt)
+{
+    std::filesystem::create_directories(FeedArchiver::archiveFolder());
+    std::ofstream(FeedArchiver::pathForTitle("News")) << "bplist00 but not really";
+    LogCapture capture;
+    EXPECT_FALSE(FeedArchiver::unarchiveWithTitle("News"));
+    EXPECT_EQ(capture.lines().size(), 1u);
+    FeedArchiver::archiveWithFeed(feedOf({ story("fresh") }), "News");
+    FeedArchiver::waitForPendingWrites();
+    EXPECT_EQ(guids(*FeedArchiver::unarchiveWithTitle("News")), std::vector<std::string> { "fresh" });
+}
+
+TEST_F(ArchiveTest, NamedObjects)
+{
+    LogCapture capture;
+    Value::Data bytes { 1, 2, 3, 0, 255 };
+    ObjectArchiver::initWithObject(Value(bytes), "http://i.example/full.jpg");
+    FeedArchiver::waitForPendingWrites();
+    auto path = ObjectArchiver::pathForName("http://i.example/full.jpg");
+    EXPECT_EQ(path.parent_path().filename(), "archived_objects");
+    EXPECT_EQ(path.filename().string().size(), 32u);
+    EXPECT_TRUE(capture.containsMessage("http://i.example/full.jpg archiving object to path: " + path.string()));
+    EXPECT_EQ(*ObjectUnarchiver::getObjectWithName("http://i.example/full.jpg").asData(), bytes);
+    EXPECT_TRUE(ObjectUnarchiver::getObjectWithName("never stored").isAbsent());
+}
+
+TEST_F(ArchiveTest, WriterKilledMidWriteLeavesTheOldOrTheNewFeed)
+{
+    auto big = [](const std::string& marker) {
+        std::vector<std::shared_ptr<Entry>> entries;
+        for (int i = 0; i < 2000; ++i) {
+            auto entry = story(marker + std::to_string(i));
+            entry->setContent(std::string(500, 'c'));
+            entries.push_back(entry);
+        }
+        return feedOf(entries);
+    };
+    FeedArchiver::archiveWithFeed(big("old"), "Big");
+    FeedArchiver::waitForPendingWrites();
+    for (int round = 0; round < 4; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto feed = big("new");
+            for (;;) {
+                FeedArchiver::archiveWithFeed(feed, "Big");
+                FeedArchiver::waitForPendingWrites();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(60 + 40 * round));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        auto feed = FeedArchiver::unarchiveWithTitle("Big");
+        ASSERT_TRUE(feed) << "round " << round;
+        ASSERT_EQ(feed->entryCount(), 2000u);
+        auto first = feed->entries()[0]->guid().value_or("");
+        EXPECT_TRUE(first == "old0" || first == "new0") << first;
+    }
+}
+
+// Run under ThreadSanitizer too: writes on their own threads, merges and reads on this one.
+using ArchiveThreads = ArchiveTest;
+
+TEST_F(ArchiveThreads, WritesOverlapMergesAndReads)
+{
+    auto feed = feedOf({ story("a") });
+    FeedArchiver::archiveWithFeed(feed, "Busy");
+    for (int i = 0; i < 40; ++i) {
+        feed->mergeFeed(feedOf({ story("n" + std::to_string(i)) }), 100);
+        FeedArchiver::archiveWithFeed(feed, "Busy");
+        // A reader only ever meets a whole archive, never a file being written.
+        if (std::filesystem::exists(FeedArchiver::pathForTitle("Busy"))) {
+            EXPECT_TRUE(FeedArchiver::unarchiveWithTitle("Busy")) << "round " << i;
+        }
+    }
+    FeedArchiver::waitForPendingWrites();
+    auto back = FeedArchiver::unarchiveWithTitle("Busy");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->entryCount(), 41u) << "the last write holds the last merge";
+    std::vector<std::string> leftovers;
+    for (auto& file : std::filesystem::directory_iterator(FeedArchiver::archiveFolder()))
+        leftovers.push_back(file.path().filename().string());
+    EXPECT_EQ(leftovers, std::vector<std::string> { "Busy" }) << "no temporary files stay behind";
+}
+
+} // namespace
+} // namespace kw
