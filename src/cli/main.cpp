@@ -2,17 +2,23 @@
 // This executable runs it, and offers the tools that work on bundles and feeds from a shell.
 
 #include "app/BundleCheck.h"
+#include "app/BundleInfo.h"
+#include "app/ConfigReaders.h"
+#include "app/GlobalVariables.h"
+#include "feed/FeedArchiver.h"
 #include "feed/FeedDecoding.h"
 #include "feed/FeedJSON.h"
 #include "feed/FeedParser.h"
 #include "platform/headless/HeadlessRunLoop.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Paths.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -61,7 +67,9 @@ bool isWebAddress(const std::string& source)
     return source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;
 }
 
-int runFeed(const std::string& source)
+// The fresh feed from a web address, a file or standard input; nothing (after a message) when
+// it cannot be had.
+std::shared_ptr<kw::Feed> fetchFeed(const std::string& source)
 {
     if (isWebAddress(source)) {
         auto loop = std::make_shared<kw::HeadlessRunLoop>(kw::HeadlessRunLoop::ClockMode::Real);
@@ -69,12 +77,9 @@ int runFeed(const std::string& source)
         auto download = std::make_shared<FeedDownload>(loop);
         kw::FeedParser::create(source, download)->parse();
         loop->run();
-        if (!download->feed()) {
+        if (!download->feed())
             std::fprintf(stderr, "kitewing feed: could not download %s\n", source.c_str());
-            return 1;
-        }
-        printFeed(*download->feed());
-        return 0;
+        return download->feed();
     }
     std::vector<std::uint8_t> body;
     if (source == "-") {
@@ -83,11 +88,50 @@ int runFeed(const std::string& source)
         auto bytes = kw::readFileBytes(source);
         if (!bytes) {
             std::fprintf(stderr, "kitewing feed: %s\n", bytes.error().c_str());
-            return 1;
+            return nullptr;
         }
         body = std::move(bytes).value();
     }
-    printFeed(*kw::parseFeedBody(body));
+    return kw::parseFeedBody(body);
+}
+
+struct FeedOptions {
+    std::string source;
+    std::optional<std::string> archive;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> bundle;
+};
+
+int runFeed(const FeedOptions& options)
+{
+    // The bundle (when given) decides the data folder's name and the story limit.
+    if (options.bundle)
+        kw::useBundle(*options.bundle, options.dataDir);
+    else
+        kw::Paths::setDataFolder(kw::Paths::resolveDataFolder(options.dataDir, kw::Paths::defaultBundleIdentifier));
+
+    auto fresh = fetchFeed(options.source);
+    if (!fresh)
+        return 1;
+    if (!options.archive) {
+        printFeed(*fresh);
+        return 0;
+    }
+
+    // What a feed tab does after each fetch: its stored list, the fresh feed merged in, stored again.
+    auto feed = kw::FeedArchiver::unarchiveWithTitle(*options.archive);
+    if (!feed)
+        feed = kw::Feed::create();
+    auto limit = kw::maxStories(options.bundle ? kw::GlobalVariables::getPlist() : kw::Value());
+    feed->mergeFeed(fresh, limit);
+    kw::FeedArchiver::archiveWithFeed(feed, *options.archive);
+    kw::FeedArchiver::waitForPendingWrites();
+    if (!kw::FeedArchiver::unarchiveWithTitle(*options.archive)) {
+        std::fprintf(stderr, "kitewing feed: could not store the archive %s in %s\n", options.archive->c_str(),
+            kw::FeedArchiver::archiveFolder().c_str());
+        return 1;
+    }
+    printFeed(*feed);
     return 0;
 }
 
@@ -109,10 +153,15 @@ int main(int argc, char** argv)
     check->add_option("BUNDLE", checkBundlePath, "The bundle folder")->required();
     check->add_flag("--json", checkJSON, "Print the findings as JSON");
 
-    std::string feedSource;
+    FeedOptions feedOptions;
     auto* feed = app.add_subcommand("feed", "Parse a feed document the way a feed tab does and print the feed as JSON: host, links and "
                                             "every entry with every field.");
-    feed->add_option("SOURCE", feedSource, "A feed address (http or https), a feed file, or - for standard input")->required();
+    feed->add_option("SOURCE", feedOptions.source, "A feed address (http or https), a feed file, or - for standard input")->required();
+    feed->add_option("--archive", feedOptions.archive,
+        "Merge the feed into the archive of this name and store the result, as a feed tab does between launches; "
+        "prints the merged feed");
+    feed->add_option("--data-dir", feedOptions.dataDir, "The app's data folder (default: $KITEWING_DATA_DIR, else the XDG data folder)");
+    feed->add_option("--bundle", feedOptions.bundle, "The bundle whose global.plist sets the story limit (default: none, 100 stories)");
 
     try {
         app.parse(argc, argv);
@@ -123,7 +172,7 @@ int main(int argc, char** argv)
     if (*check)
         return runCheck(checkBundlePath, checkJSON);
     if (*feed)
-        return runFeed(feedSource);
+        return runFeed(feedOptions);
 
     std::fputs(app.help().c_str(), stdout);
     return 0;
