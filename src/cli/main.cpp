@@ -15,11 +15,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -37,29 +39,80 @@ void printFeed(const kw::Feed& feed)
     std::fputs(out.c_str(), stdout);
 }
 
-// Runs a FeedParser the way a feed tab does, on a main loop of this process's own.
+// Runs a FeedParser the way a feed tab does, on a main loop of this process's own, and shows its
+// progress on standard error the way the tab's progress bar does: "Downloading..." with the bytes
+// (and the percentage when the server announced a length), then "Processing..." with the entries.
+// On a terminal the line is rewritten in place; otherwise each phase ends with one line.
 class FeedDownload final : public kw::FeedParserDelegate {
 public:
     explicit FeedDownload(std::shared_ptr<kw::HeadlessRunLoop> loop)
         : m_loop(std::move(loop))
+        , m_terminal(isatty(fileno(stderr)))
     {
     }
     void feedParserStartedCallback(kw::FeedParser&) override { }
-    void feedParserLoadingCallback(kw::FeedParser&) override { }
-    void feedParserProcessingCallback(kw::FeedParser&) override { }
-    void feedParserIncrementProcessingProgress() override { }
+    void feedParserLoadingCallback(kw::FeedParser& parser) override
+    {
+        m_downloading = downloadingText(parser);
+        if (m_terminal)
+            show(m_downloading, false);
+    }
+    void feedParserProcessingCallback(kw::FeedParser& parser) override
+    {
+        m_downloading = downloadingText(parser);
+        show(m_downloading, true);
+        m_processing = true;
+        if (m_terminal)
+            show(processingText(), false);
+    }
+    void feedParserIncrementProcessingProgress() override
+    {
+        ++m_entries;
+        if (m_terminal)
+            show(processingText(), false);
+    }
     void feedParserDoneCallback(std::shared_ptr<kw::Feed> feed) override
     {
+        show(processingText(), true);
         m_feed = std::move(feed);
         m_loop->quit();
     }
-    void feedParserDidEndWithError() override { m_loop->quit(); }
+    void feedParserDidEndWithError() override
+    {
+        if (!m_downloading.empty() && !m_processing)
+            show(m_downloading, true);
+        m_loop->quit();
+    }
 
     const std::shared_ptr<kw::Feed>& feed() const { return m_feed; }
 
 private:
+    static std::string downloadingText(const kw::FeedParser& parser)
+    {
+        auto done = static_cast<long long>(parser.feedDone());
+        auto total = static_cast<long long>(parser.feedTotal());
+        std::string text = "Downloading... " + std::to_string(done) + " bytes";
+        if (total > 0)
+            text += " of " + std::to_string(total) + " (" + std::to_string(std::min(100LL, done * 100 / total)) + "%)";
+        return text;
+    }
+    std::string processingText() const { return "Processing... " + std::to_string(m_entries) + (m_entries == 1 ? " entry" : " entries"); }
+
+    void show(const std::string& text, bool final)
+    {
+        // The log lines of the run share standard error; on a terminal keep the line in place.
+        if (m_terminal)
+            std::fprintf(stderr, "\r\033[K%s%s", text.c_str(), final ? "\n" : "");
+        else if (final)
+            std::fprintf(stderr, "%s\n", text.c_str());
+    }
+
     std::shared_ptr<kw::HeadlessRunLoop> m_loop;
     std::shared_ptr<kw::Feed> m_feed;
+    bool m_terminal = false;
+    bool m_processing = false;
+    std::string m_downloading;
+    int m_entries = 0;
 };
 
 bool isWebAddress(const std::string& source)
@@ -67,18 +120,26 @@ bool isWebAddress(const std::string& source)
     return source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;
 }
 
-// The fresh feed from a web address, a file or standard input; nothing (after a message) when
-// it cannot be had.
-std::shared_ptr<kw::Feed> fetchFeed(const std::string& source)
+// Exit statuses of `kitewing feed`.
+constexpr int unreadableSource = 1;
+constexpr int downloadFailed = 2;
+
+// The fresh feed from a web address, a file or standard input; nothing (after a one-line message
+// and with the exit status in `status`) when it cannot be had.
+std::shared_ptr<kw::Feed> fetchFeed(const std::string& source, int& status)
 {
     if (isWebAddress(source)) {
         auto loop = std::make_shared<kw::HeadlessRunLoop>(kw::HeadlessRunLoop::ClockMode::Real);
         kw::RunLoop::setMain(loop);
         auto download = std::make_shared<FeedDownload>(loop);
-        kw::FeedParser::create(source, download)->parse();
+        auto parser = kw::FeedParser::create(source, download);
+        parser->parse();
         loop->run();
-        if (!download->feed())
-            std::fprintf(stderr, "kitewing feed: could not download %s\n", source.c_str());
+        if (!download->feed()) {
+            std::fprintf(stderr, "kitewing feed: could not download %s: %s\n", source.c_str(),
+                parser->errorMessage().value_or("the download ended without a feed").c_str());
+            status = downloadFailed;
+        }
         return download->feed();
     }
     std::vector<std::uint8_t> body;
@@ -88,6 +149,7 @@ std::shared_ptr<kw::Feed> fetchFeed(const std::string& source)
         auto bytes = kw::readFileBytes(source);
         if (!bytes) {
             std::fprintf(stderr, "kitewing feed: %s\n", bytes.error().c_str());
+            status = unreadableSource;
             return nullptr;
         }
         body = std::move(bytes).value();
@@ -110,9 +172,10 @@ int runFeed(const FeedOptions& options)
     else
         kw::Paths::setDataFolder(kw::Paths::resolveDataFolder(options.dataDir, kw::Paths::defaultBundleIdentifier));
 
-    auto fresh = fetchFeed(options.source);
+    int status = 0;
+    auto fresh = fetchFeed(options.source, status);
     if (!fresh)
-        return 1;
+        return status;
     if (!options.archive) {
         printFeed(*fresh);
         return 0;

@@ -123,7 +123,7 @@ void FeedParser::backgroundStep()
         // An address that cannot be requested at all still ends the run.
         KW_LOG("connection did fail with error!");
         if (claimEnd())
-            failWithError();
+            failWithError(m_feedURL ? "the address cannot be requested" : "the text is not a web address");
         return;
     }
     {
@@ -207,17 +207,27 @@ void FeedParser::didFinishLoading(HTTPTransfer&)
     finishWithBody(std::move(body));
 }
 
-void FeedParser::didFailWithError(HTTPTransfer&, const std::string&)
+void FeedParser::didFailWithError(HTTPTransfer&, const std::string& message)
 {
     KW_LOG("connection did fail with error!");
     if (!claimEnd())
         return;
     RunLoop::main().runOnMainAndWait([this] { m_timeout.cancel(); });
-    failWithError();
+    failWithError(message);
 }
 
-void FeedParser::failWithError()
+std::optional<std::string> FeedParser::errorMessage() const
 {
+    std::lock_guard lock(m_mutex);
+    return m_errorMessage;
+}
+
+void FeedParser::failWithError(std::string message)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_errorMessage = std::move(message);
+    }
     callDelegate([](FeedParserDelegate& delegate) { delegate.feedParserDidEndWithError(); });
 }
 

@@ -54,6 +54,9 @@ public:
     // before parse().
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
 
+    // Why the run ended with the error callback (the transfer's message); nothing before that.
+    std::optional<std::string> errorMessage() const;
+
     // The delegate's own scratch flag; the parser never sets it.
     bool knownFeedLength() const { return m_knownFeedLength; }
     void setKnownFeedLength(bool known) { m_knownFeedLength = known; }
@@ -82,7 +85,7 @@ private:
     void inactivityTimerFired();
     // The end of the body, on whichever thread got there: processing, decode, parse, done.
     void finishWithBody(std::vector<std::uint8_t> body);
-    void failWithError();
+    void failWithError(std::string message);
     // Marks the run ended; false when it already was (by the timer or the transfer).
     bool claimEnd();
     bool hasEnded();
@@ -95,9 +98,10 @@ private:
     bool m_knownFeedLength = false;
     std::chrono::milliseconds m_requestTimeout = requestTimeout;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<std::uint8_t> m_itemsData;
     bool m_ended = false;
+    std::optional<std::string> m_errorMessage;
     std::shared_ptr<HTTPTransfer> m_transfer;
     // Main thread only.
     Timer m_timeout;

@@ -4,6 +4,7 @@
 #include "support/MainLoop.h"
 #include "support/TestHTTPServer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -40,7 +41,12 @@ public:
         note("done");
         feed = std::move(f);
     }
-    void feedParserDidEndWithError() override { note("error"); }
+    void feedParserDidEndWithError() override
+    {
+        note("error");
+        if (auto parser = running.lock())
+            errorMessage = parser->errorMessage();
+    }
 
     void note(const char* event)
     {
@@ -60,6 +66,8 @@ public:
     int finals = 0;
     bool offMain = false;
     std::shared_ptr<Feed> feed;
+    std::weak_ptr<FeedParser> running;
+    std::optional<std::string> errorMessage;
 };
 
 class FeedParserThreads : public ::testing::Test {
@@ -68,6 +76,7 @@ protected:
     {
         auto screen = std::make_shared<Screen>();
         auto parser = FeedParser::create(url, screen);
+        screen->running = parser;
         parser->setRequestTimeout(timeout);
         parser->parse();
         parser.reset(); // the run keeps itself alive
@@ -165,11 +174,14 @@ TEST_F(FeedParserThreads, TransportFailuresEndWithTheErrorCallback)
     EXPECT_EQ(silent->events, (std::vector<std::string> { "started", "error" }));
     auto refused = run("http://127.0.0.1:" + std::to_string(closedPort) + "/feed");
     EXPECT_EQ(refused->events, (std::vector<std::string> { "started", "error" }));
+    // The reason stays with the parser, for whoever reports the failure.
+    EXPECT_THAT(refused->errorMessage.value_or(""), ::testing::HasSubstr("onnect"));
     auto cut = run(server.url("/cut"));
     EXPECT_EQ(cut->events, (std::vector<std::string> { "started", "loading", "error" }));
     LogCapture capture;
     auto unusable = run("ftp://not.http.example/feed");
     EXPECT_EQ(unusable->events, (std::vector<std::string> { "started", "error" }));
+    EXPECT_TRUE(unusable->errorMessage);
     EXPECT_TRUE(capture.containsMessage("connection did fail with error!"));
 }
 
