@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/UTF8.h"
+
 #include <string>
 #include <string_view>
 
@@ -8,10 +10,6 @@ namespace kw {
 // The text without white space and line breaks at either end, Unicode ones (no-break space, line
 // and paragraph separators) included, the way feed texts are trimmed everywhere in the app.
 std::string trimWhitespaceAndNewlines(std::string_view text);
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF;
-// a character cut off at the end is not well-formed).
-bool isValidUTF8(std::string_view bytes);
 
 // %XX escapes replaced by the bytes they stand for; a percent sign without two hex digits after it
 // stays as it is. The result is bytes, which the caller reads in the encoding it expects.

@@ -1,4 +1,5 @@
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UTF8.h"
 
 #include "platform/foundation/BinaryPlistGuard.h"
 #include "platform/foundation/FileSystem.h"
@@ -127,6 +128,13 @@ bool fromPlist(plist_t node, Value& out, int depth)
     }
 }
 
+// libplist writes a binary string from ill-formed UTF-8 that no reader accepts afterwards, which
+// would make a whole archive unreadable for one stray byte in one feed entry.
+std::string plistText(const std::string& text)
+{
+    return isValidUTF8(text) ? text : validUTF8(text);
+}
+
 plist_t toPlist(const Value& value, int depth)
 {
     if (depth > PropertyList::maximumDepth)
@@ -135,7 +143,7 @@ plist_t toPlist(const Value& value, int depth)
     case Value::Type::Absent:
         return nullptr;
     case Value::Type::String:
-        return plist_new_string(value.stringPointer()->c_str());
+        return plist_new_string(plistText(*value.stringPointer()).c_str());
     case Value::Type::Integer:
         return plist_new_uint(static_cast<uint64_t>(*value.asInteger()));
     case Value::Type::Real:
@@ -177,7 +185,7 @@ plist_t toPlist(const Value& value, int depth)
                 return nullptr;
             }
             if (child)
-                plist_dict_set_item(dictionary, key.c_str(), child);
+                plist_dict_set_item(dictionary, plistText(key).c_str(), child);
         }
         return dictionary;
     }

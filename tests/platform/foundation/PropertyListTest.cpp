@@ -48,6 +48,32 @@ TEST(PropertyList, RoundTripsEveryKindInBothForms)
     }
 }
 
+TEST(PropertyList, IllFormedUTF8IsRepairedSoTheFileStaysReadable)
+{
+    // A stray byte in one feed entry must not make the whole archive unreadable.
+    struct Case {
+        std::string text;
+        std::string stored;
+    };
+    const Case cases[] = {
+        { "many.example.\xefrg", "many.example.\xef\xbf\xbdrg" },
+        { "caf\xe9", "caf\xef\xbf\xbd" },
+        { "cut \xe2\x80", "cut \xef\xbf\xbd\xef\xbf\xbd" },
+        { "surrogate \xed\xa0\x80", "surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },
+        { "fine \xc3\xa9 \xf0\x9f\x98\x80", "fine \xc3\xa9 \xf0\x9f\x98\x80" },
+    };
+    for (auto& c : cases) {
+        for (auto format : { PropertyList::Format::XML, PropertyList::Format::Binary }) {
+            auto bytes = PropertyList::write(Value(Dictionary { { c.text, c.text }, { "after", 1 } }), format);
+            ASSERT_TRUE(bytes);
+            auto back = PropertyList::read(std::span<const std::uint8_t>(bytes.value()));
+            ASSERT_TRUE(back) << c.stored << ": " << back.error();
+            EXPECT_EQ(back.value()[c.stored].asString(), c.stored);
+            EXPECT_EQ(back.value()["after"].asInteger(), 1);
+        }
+    }
+}
+
 TEST(PropertyList, DetectsTheFormOnRead)
 {
     auto xml = PropertyList::write(Value(Dictionary { { "k", 1 } }), PropertyList::Format::XML);
