@@ -327,6 +327,13 @@ std::string BundleCheckReport::json() const
     return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+BundleCheckReport checkConfiguration(const std::filesystem::path& bundle, const Value& root)
+{
+    BundleCheckReport report { bundle, {} };
+    Checker(bundle, report.findings).root(root);
+    return report;
+}
+
 BundleCheckReport checkBundle(const std::filesystem::path& bundle)
 {
     BundleCheckReport report { bundle, {} };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Value.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,5 +34,8 @@ struct BundleCheckReport {
 // Reads the bundle's global.plist and Info.plist with the code the app uses and reports what
 // the app would do wrong or silently ignore.
 BundleCheckReport checkBundle(const std::filesystem::path& bundle);
+// The configuration part of that check, for an already parsed global.plist root (tab icons are
+// looked up in `bundle`).
+BundleCheckReport checkConfiguration(const std::filesystem::path& bundle, const Value& root);
 
 } // namespace kw

@@ -44,10 +44,11 @@ public:
     void set(std::string key, Value value);
     bool remove(std::string_view key);
 
-    size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
-    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+    // Defined below Value: the entries' type is complete only there.
+    size_t size() const;
+    bool empty() const;
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
 
     bool operator==(const Dictionary&) const;
 
@@ -143,6 +144,11 @@ public:
 private:
     std::variant<std::monostate, std::string, std::int64_t, double, bool, Data, kw::Date, Array, kw::Dictionary> m_storage;
 };
+
+inline size_t Dictionary::size() const { return m_entries.size(); }
+inline bool Dictionary::empty() const { return m_entries.empty(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return m_entries.begin(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return m_entries.end(); }
 
 const char* typeName(Value::Type type);
 // "a dictionary", "an array": for messages about what a value turned out to be.

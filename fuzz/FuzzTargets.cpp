@@ -1,0 +1,140 @@
+#include "FuzzTargets.h"
+
+#include "app/BundleCheck.h"
+#include "app/ConfigReaders.h"
+#include "feed/FeedDecoding.h"
+#include "feed/FeedJSON.h"
+#include "feed/FeedParser.h"
+#include "feed/HTMLEntitiesConverter.h"
+#include "feed/XMLEntities.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <cstdlib>
+#include <cstdio>
+
+namespace kw::fuzz {
+
+namespace {
+
+// A failed invariant is a finding: abort so the fuzzer keeps the input.
+void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "fuzz invariant failed: %s\n", what);
+        std::abort();
+    }
+}
+
+std::string_view asText(std::span<const std::uint8_t> bytes)
+{
+    return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
+}
+
+void readEveryValue(const Value& value, int depth)
+{
+    // The readers must answer for any type without crashing, at any depth.
+    (void)readBoolean(value);
+    (void)readNumber(value);
+    (void)integerValue(value);
+    (void)readText(value);
+    if (auto* dictionary = value.asDictionary()) {
+        (void)readColour(value, "header_bg_");
+        (void)hasColour(value, "row_title_");
+        for (auto& [key, item] : *dictionary)
+            readEveryValue(item, depth + 1);
+    } else if (auto* array = value.asArray()) {
+        for (auto& item : *array)
+            readEveryValue(item, depth + 1);
+    }
+    require(depth <= PropertyList::maximumDepth + 1, "a value nested deeper than property lists allow");
+}
+
+} // namespace
+
+void feedBody(std::span<const std::uint8_t> bytes)
+{
+    auto feed = parseFeedBody(bytes);
+    require(feed != nullptr, "parseFeedBody gave no feed");
+
+    // What the tab does next: store it, read it back on the next launch, merge the next fetch.
+    auto archived = feed->archivedData();
+    auto restored = Feed::unarchive(archived);
+    require(restored != nullptr, "a parsed feed did not read back from its archive");
+    require(restored->entryCount() == feed->entryCount(), "the archive lost entries");
+    restored->mergeFeed(feed, 100);
+    (void)feedToJSON(*restored).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    for (auto& entry : restored->entries()) {
+        (void)entry->toJavascript();
+        (void)entry->getDisplayContent();
+        (void)entry->getMediaLink();
+    }
+}
+
+void feedArchive(std::span<const std::uint8_t> bytes)
+{
+    auto feed = Feed::unarchive(bytes);
+    if (!feed)
+        return;
+    // Whatever was accepted must store again and read back the same.
+    auto again = Feed::unarchive(feed->archivedData());
+    require(again != nullptr, "an accepted archive did not survive a second write");
+    require(again->entryCount() == feed->entryCount(), "a second write lost entries");
+    for (auto& entry : feed->entries())
+        (void)entry->toJavascript();
+}
+
+void configuration(std::span<const std::uint8_t> bytes)
+{
+    auto parsed = PropertyList::read(bytes);
+    if (!parsed || !parsed->asDictionary())
+        return;
+    const Value& plist = parsed.value();
+    readEveryValue(plist, 0);
+    (void)maxStories(plist);
+    (void)checkConfiguration("/nonexistent-fuzz-bundle", plist).text();
+    // What stores it again (user defaults, archives) must manage too.
+    auto written = PropertyList::write(plist, PropertyList::Format::Binary);
+    if (written)
+        require(static_cast<bool>(PropertyList::read(written.value())), "a written property list did not read back");
+}
+
+void entities(std::span<const std::uint8_t> bytes)
+{
+    auto text = asText(bytes);
+    HTMLEntitiesConverter converter;
+    (void)converter.convertEntiesInString(text);
+    (void)stringByEncodingXMLEntities(text);
+}
+
+void feedURL(std::span<const std::uint8_t> bytes)
+{
+    (void)FeedParser::normaliseURL(std::string(asText(bytes)));
+}
+
+Target targetNamed(std::string_view name)
+{
+    struct Named {
+        std::string_view name;
+        Target target;
+    };
+    static constexpr Named targets[] = {
+        { "feed_body", feedBody },
+        { "feed_archive", feedArchive },
+        { "configuration", configuration },
+        { "entities", entities },
+        { "feed_url", feedURL },
+    };
+    for (auto& named : targets) {
+        if (named.name == name)
+            return named.target;
+    }
+    return nullptr;
+}
+
+void silenceLog()
+{
+    setLogHook([](const std::string&) {});
+}
+
+} // namespace kw::fuzz
