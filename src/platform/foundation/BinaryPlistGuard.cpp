@@ -76,17 +76,10 @@ private:
         unsigned type = marker >> 4;
         std::uint64_t total = 1;
         if (type == 0xA || type == 0xC || type == 0xD) {
-            std::uint64_t position = offset + 1;
-            std::uint64_t count = marker & 0x0F;
-            if (count == 0x0F) {
-                if (position >= m_tableOffset || (m_bytes[position] >> 4) != 0x1)
-                    return Status::failure("binary property list has a damaged count");
-                size_t width = size_t(1) << (m_bytes[position] & 0x0F);
-                if (width > 8 || position + 1 + width > m_tableOffset)
-                    return Status::failure("binary property list has a damaged count");
-                count = readBigEndian(m_bytes + position + 1, width);
-                position += 1 + width;
-            }
+            std::uint64_t position = 0;
+            std::uint64_t count = 0;
+            if (!readCount(offset, count, position))
+                return Status::failure("binary property list has a damaged count");
             std::uint64_t references = type == 0xD ? count * 2 : count;
             if (count > m_tableOffset || references > (m_tableOffset - position) / m_referenceSize)
                 return Status::failure("binary property list has a container larger than its data");
@@ -95,6 +88,8 @@ private:
                 std::uint64_t child = readBigEndian(m_bytes + position + i * m_referenceSize, m_referenceSize);
                 if (child >= m_objectCount)
                     return Status::failure("binary property list refers to a missing object");
+                if (type == 0xD && i < count && keyHasNul(child))
+                    return Status::failure("binary property list has a key with a NUL character");
                 std::uint64_t childNodes = 0;
                 if (auto status = expand(child, depth + 1, childNodes); !status)
                     return status;
@@ -106,6 +101,50 @@ private:
         m_expanded[index] = total;
         nodes = total;
         return Status::success();
+    }
+
+    // The element count of the object at `offset` (in its marker, or in the integer after it) and
+    // where its contents start; false when that integer is damaged.
+    bool readCount(std::uint64_t offset, std::uint64_t& count, std::uint64_t& position) const
+    {
+        position = offset + 1;
+        count = m_bytes[offset] & 0x0F;
+        if (count != 0x0F)
+            return true;
+        if (position >= m_tableOffset || (m_bytes[position] >> 4) != 0x1)
+            return false;
+        size_t width = size_t(1) << (m_bytes[position] & 0x0F);
+        if (width > 8 || position + 1 + width > m_tableOffset)
+            return false;
+        count = readBigEndian(m_bytes + position + 1, width);
+        position += 1 + width;
+        return true;
+    }
+
+    // libplist aborts the process on a dictionary key with a NUL inside (its text and length no
+    // longer agree), so such a file must be refused before it gets there. Keys are ASCII or
+    // UTF-16 string objects; anything else libplist refuses by itself.
+    bool keyHasNul(std::uint64_t index) const
+    {
+        std::uint64_t offset = readBigEndian(m_table + index * m_offsetSize, m_offsetSize);
+        if (offset < headerSize || offset >= m_tableOffset)
+            return false;
+        unsigned char marker = m_bytes[offset];
+        unsigned type = marker >> 4;
+        if (type != 0x5 && type != 0x6)
+            return false;
+        std::uint64_t position = 0;
+        std::uint64_t count = 0;
+        if (!readCount(offset, count, position))
+            return false;
+        size_t unit = type == 0x5 ? 1 : 2;
+        std::uint64_t available = (m_tableOffset - position) / unit;
+        for (std::uint64_t i = 0; i < count && i < available; ++i) {
+            const unsigned char* character = m_bytes + position + i * unit;
+            if (character[0] == 0 && (unit == 1 || character[1] == 0))
+                return true;
+        }
+        return false;
     }
 
     const unsigned char* m_bytes;

@@ -193,6 +193,35 @@ plist_t toPlist(const Value& value, int depth)
     return nullptr;
 }
 
+// libplist reads, and frees, XML documents recursively: a few hundred thousand nested containers
+// overflow the stack. Counting the open array and dict elements first keeps such a file an error.
+bool xmlNestingExceeds(std::string_view bytes, int maximumDepth)
+{
+    int depth = 0;
+    for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
+        std::string_view tag = bytes.substr(at + 1);
+        bool closing = tag.starts_with('/');
+        if (closing)
+            tag.remove_prefix(1);
+        size_t nameLength = tag.starts_with("array") ? 5 : tag.starts_with("dict") ? 4 : 0;
+        if (nameLength == 0 || tag.size() <= nameLength)
+            continue;
+        char after = tag[nameLength];
+        if (after != '>' && after != '/' && after != ' ' && after != '\t' && after != '\r' && after != '\n')
+            continue;
+        if (closing) {
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        size_t end = tag.find('>');
+        if (end != std::string_view::npos && end > 0 && tag[end - 1] == '/')
+            continue; // <array/>
+        if (++depth > maximumDepth + 1)
+            return true;
+    }
+    return false;
+}
+
 // libplist says only that a document did not parse. For text documents, libxml2 can say where
 // and why, which is what someone fixing a broken global.plist needs.
 std::string explainTextFailure(std::string_view bytes)
@@ -249,6 +278,8 @@ Result<Value> PropertyList::read(std::string_view bytes)
         if (auto guard = checkBinaryPropertyList(bytes, maximumNodes, maximumDepth); !guard)
             return fail(guard.error());
     }
+    if (!binary && xmlNestingExceeds(bytes, maximumDepth))
+        return fail(stringWithFormat("property list nested deeper than %d levels", maximumDepth));
     plist_t root = nullptr;
     if (binary)
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

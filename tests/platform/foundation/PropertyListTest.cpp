@@ -156,12 +156,19 @@ TEST(PropertyList, MalformedInputGivesAnErrorNotACrash)
     std::string damagedTrailer(good.begin(), good.end());
     for (size_t i = damagedTrailer.size() - 26; i < damagedTrailer.size(); ++i)
         damagedTrailer[i] = '\xff';
-    std::string deep = "<plist>";
-    for (int i = 0; i < 5000; ++i)
-        deep += "<array>";
-    for (int i = 0; i < 5000; ++i)
-        deep += "</array>";
-    deep += "</plist>";
+    // Deep enough to overflow the stack of a recursive reader (or of libplist freeing its tree).
+    auto deepXML = [](const std::string& open, const std::string& close) {
+        std::string deep = "<plist>";
+        for (int i = 0; i < 200000; ++i)
+            deep += open;
+        for (int i = 0; i < 200000; ++i)
+            deep += close;
+        return deep + "</plist>";
+    };
+    // libplist aborts the process on a dictionary key with a NUL inside.
+    auto nulKey = PropertyList::write(Value(Dictionary { { "kx", 1 } }), PropertyList::Format::Binary).value();
+    std::string nulKeyBinary(nulKey.begin(), nulKey.end());
+    nulKeyBinary[nulKeyBinary.find("kx") + 1] = '\0';
 
     struct Case {
         std::string bytes;
@@ -176,7 +183,9 @@ TEST(PropertyList, MalformedInputGivesAnErrorNotACrash)
         { "bplist00", "binary magic only" },
         { truncatedBinary, "truncated binary" },
         { damagedTrailer, "binary with a damaged trailer" },
-        { deep, "absurdly deep nesting" },
+        { deepXML("<array>", "</array>"), "absurdly deep arrays" },
+        { deepXML("<dict><key>k</key>", "</dict>"), "absurdly deep dictionaries" },
+        { nulKeyBinary, "binary key with a NUL inside" },
     };
     for (auto& c : cases) {
         auto result = PropertyList::read(c.bytes);
