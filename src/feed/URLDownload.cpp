@@ -3,20 +3,31 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <atomic>
+
 namespace kw {
 
 URLDownloadOperation::URLDownloadOperation(std::shared_ptr<URLDownload> download, std::string url)
     : m_download(std::move(download))
     , m_url(std::move(url))
 {
+    // The download and its queue entry hold each other until it runs. One cancelled while it
+    // waits never runs, so let go of the download here, or neither would ever be freed.
+    setCancelHook([this] { takeDownload(); });
+}
+
+std::shared_ptr<URLDownload> URLDownloadOperation::takeDownload()
+{
+    std::lock_guard lock(m_mutex);
+    return std::move(m_download);
 }
 
 void URLDownloadOperation::main()
 {
     // The download lives at least until its callback has returned; after this run the requester
     // holds it, if it wants to.
-    auto download = std::move(m_download);
-    if (!isCancelled())
+    auto download = takeDownload();
+    if (download && !isCancelled())
         download->start(m_url, *this);
 }
 
@@ -38,6 +49,26 @@ void URLDownloadOperation::setURLConnection(std::shared_ptr<HTTPTransfer> transf
         if (auto running = weak.lock())
             running->cancel();
     });
+}
+
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep>& timeoutSetting()
+{
+    static std::atomic<std::chrono::milliseconds::rep> setting { std::chrono::milliseconds(URLDownload::defaultTimeout).count() };
+    return setting;
+}
+
+} // namespace
+
+std::chrono::milliseconds URLDownload::timeout()
+{
+    return std::chrono::milliseconds(timeoutSetting().load());
+}
+
+void URLDownload::setTimeout(std::chrono::milliseconds timeout)
+{
+    timeoutSetting().store(timeout.count());
 }
 
 OperationQueue& URLDownload::downloadQueue()
@@ -66,7 +97,8 @@ std::shared_ptr<URLDownloadOperation> URLDownload::operation() const
 void URLDownload::start(const std::string& url, URLDownloadOperation& operation)
 {
     // Escaped as it is: a percent sign already in the text is escaped again.
-    HTTPRequest request { stringByAddingPercentEscapes(url), {}, timeout, timeout };
+    auto limit = URLDownload::timeout();
+    HTTPRequest request { stringByAddingPercentEscapes(url), {}, limit, limit };
     m_downloadConnection = HTTPTransfer::create(std::move(request), this);
     if (!m_downloadConnection) {
         KW_LOG("failed to create a connection for the downloader");
@@ -89,7 +121,11 @@ void URLDownload::didFinishLoading(HTTPTransfer&)
 {
     auto self = shared_from_this();
     RunLoop::main().runOnMainAndWait([self] {
-        self->m_operation.reset();
+        auto operation = std::move(self->m_operation);
+        // Cancelled on the main thread after the last byte came but before this ran: the
+        // requester (a screen that has gone) asked for nothing more.
+        if (operation && operation->isCancelled())
+            return;
         auto receiver = self->m_requestedObject.lock();
         if (!receiver)
             return;

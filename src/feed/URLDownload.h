@@ -45,6 +45,7 @@ public:
 private:
     friend class URLDownload;
     void setURLConnection(std::shared_ptr<HTTPTransfer> transfer);
+    std::shared_ptr<URLDownload> takeDownload();
 
     std::shared_ptr<URLDownload> m_download;
     std::string m_url;
@@ -70,7 +71,12 @@ public:
     const std::vector<std::uint8_t>& urlData() const { return m_urlData; }
     const std::any& objectIdentifier() const { return m_objectIdentifier; }
 
-    static constexpr std::chrono::seconds timeout { 10 };
+    // The request timeout (that long without progress fails the download) and the event window
+    // (a download still going after that long is abandoned without callback). Ten seconds; tests
+    // shorten it. Read when a download starts.
+    static constexpr std::chrono::seconds defaultTimeout { 10 };
+    static std::chrono::milliseconds timeout();
+    static void setTimeout(std::chrono::milliseconds timeout);
 
     // Runs on the queue's worker.
     void start(const std::string& url, URLDownloadOperation& operation);

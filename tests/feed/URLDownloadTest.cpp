@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace kw {
 namespace {
 
@@ -104,6 +106,65 @@ TEST_F(URLDownloadThreads, CancellingAllStopsTheRunningOneAndLaterOnesRun)
     ASSERT_EQ(requester->deliveries.size(), 1u);
     EXPECT_EQ(requester->deliveries[0].tag, 1) << "the cancelled download never called back";
     EXPECT_TRUE(stalled->operation()->isCancelled());
+}
+
+TEST_F(URLDownloadThreads, CancelledDownloadsNeverCallBackAndAreFreed)
+{
+    TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) { connection.respond(200, "done"); });
+    auto requester = std::make_shared<Requester>();
+
+    // The transfer has ended and the worker waits for the main thread to deliver; the screen
+    // leaves (cancel all) before the main thread gets to it.
+    auto finished = URLDownload::create(server.url("/finished"), requester, URLDownloadSelector::updateItemWithImageData, 0);
+    std::weak_ptr<URLDownload> finishedWeak = finished;
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (m_main.loop().pendingTaskCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_GT(m_main.loop().pendingTaskCount(), 0u);
+    // Several waiting behind it: a cancelled waiting download never runs and is let go.
+    std::vector<std::weak_ptr<URLDownload>> waiting;
+    for (int i = 1; i <= 3; ++i)
+        waiting.push_back(URLDownload::create(server.url("/waiting"), requester, URLDownloadSelector::updateItemWithImageData, i));
+    URLDownload::downloadQueue().cancelAllOperations();
+    finished.reset();
+    ASSERT_TRUE(m_main.runUntil([] { return URLDownload::downloadQueue().operationCount() == 0; }));
+    m_main.loop().runUntilIdle();
+    EXPECT_TRUE(requester->deliveries.empty()) << "a cancelled download called back";
+    EXPECT_EQ(server.requests().size(), 1u);
+    for (auto& download : waiting)
+        EXPECT_TRUE(download.expired()) << "a download cancelled while waiting was never freed";
+    EXPECT_TRUE(finishedWeak.expired());
+}
+
+// A silent server and one that trickles forever both end without callback once the ten seconds
+// (here 300 ms) are up, and free the queue for the next download.
+TEST_F(URLDownloadThreads, TimeoutAndEventWindowEndWithoutCallback)
+{
+    struct Restore {
+        ~Restore() { URLDownload::setTimeout(URLDownload::defaultTimeout); }
+    } restore;
+    URLDownload::setTimeout(300ms);
+    TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
+        if (request.target == "/silent") {
+            connection.pause(5s);
+        } else if (request.target == "/trickle") {
+            // Always progressing, never done: only the event window ends it.
+            connection.write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+            for (int i = 0; i < 40 && connection.write("x"); ++i)
+                std::this_thread::sleep_for(50ms);
+        } else {
+            connection.respond(200, "next");
+        }
+    });
+    auto requester = std::make_shared<Requester>();
+    auto start = std::chrono::steady_clock::now();
+    URLDownload::create(server.url("/silent"), requester, URLDownloadSelector::updateItemWithImageData, 0);
+    URLDownload::create(server.url("/trickle"), requester, URLDownloadSelector::updateItemWithImageData, 1);
+    URLDownload::create(server.url("/next"), requester, URLDownloadSelector::updateItemWithImageData, 2);
+    ASSERT_TRUE(m_main.runUntil([&] { return !requester->deliveries.empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "the short limits were not used";
+    ASSERT_EQ(requester->deliveries.size(), 1u);
+    EXPECT_EQ(requester->deliveries[0].tag, 2) << "the next download ran after both";
 }
 
 TEST_F(URLDownloadThreads, FailuresAndGoneRequestersAreSilent)
