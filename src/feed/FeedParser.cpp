@@ -175,14 +175,22 @@ void FeedParser::armInactivityTimer()
     });
 }
 
-void FeedParser::didReceiveData(HTTPTransfer&, std::span<const std::uint8_t> data)
+void FeedParser::didReceiveData(HTTPTransfer& transfer, std::span<const std::uint8_t> data)
 {
+    bool tooLarge = false;
     {
         std::lock_guard lock(m_mutex);
         if (m_ended)
             return;
         m_itemsData.insert(m_itemsData.end(), data.begin(), data.end());
         m_feedDone = static_cast<float>(m_itemsData.size());
+        tooLarge = m_itemsData.size() > m_maximumBodySize;
+    }
+    if (tooLarge) {
+        KW_LOG("feed body passed %u bytes; parsing what arrived", static_cast<unsigned>(m_maximumBodySize));
+        transfer.cancel();
+        didFinishLoading(transfer);
+        return;
     }
     RunLoop::main().runOnMainAndWait([&] {
         if (hasEnded())

@@ -53,6 +53,10 @@ public:
     // How long the transfer may go without progress before the run fails; 30 seconds unless set
     // before parse().
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
+    // A body that grows past this (a radio stream given as a feed address, a server that never
+    // stops) is cut off there and what arrived is parsed, so the run ends and memory stays bounded.
+    static constexpr size_t defaultMaximumBodySize = 64 * 1024 * 1024;
+    void setMaximumBodySize(size_t bytes) { m_maximumBodySize = bytes; }
 
     // Why the run ended with the error callback (the transfer's message); nothing before that.
     std::optional<std::string> errorMessage() const;
@@ -97,6 +101,7 @@ private:
     std::atomic<float> m_feedDone { 0 };
     bool m_knownFeedLength = false;
     std::chrono::milliseconds m_requestTimeout = requestTimeout;
+    size_t m_maximumBodySize = defaultMaximumBodySize;
 
     mutable std::mutex m_mutex;
     std::vector<std::uint8_t> m_itemsData;

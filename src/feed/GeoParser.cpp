@@ -105,11 +105,11 @@ void GeoParser::parseGeoWithEntry(Entry& entry, const xmlNode* element)
         KW_LOG("####### POINT %@", point);
         if (point) {
             // Split at every single space, as the feeds' "lat long" form is written: two spaces
-            // leave an empty longitude (0), a lone number leaves the longitude as it was.
+            // leave an empty longitude (0). A point always sets both coordinates, so a lone number
+            // gives longitude 0 even after a geo:long element.
             size_t space = point->find(' ');
             latitude = point->substr(0, space);
-            if (space != std::string::npos)
-                longitude = point->substr(space + 1, point->find(' ', space + 1) - (space + 1));
+            longitude = space == std::string::npos ? std::string() : point->substr(space + 1, point->find(' ', space + 1) - (space + 1));
         }
     }
 

@@ -218,6 +218,30 @@ TEST_F(FeedParserThreads, TrickleKeepsTheInactivityTimerAtBay)
     EXPECT_GT(advances * 15, 20);
 }
 
+TEST_F(FeedParserThreads, EndlessBodyIsCutOffAndWhatArrivedIsParsed)
+{
+    // A stream that never ends keeps both timers quiet; only the size limit stops it.
+    TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) {
+        connection.beginChunked();
+        connection.chunk(R"(<?xml version="1.0"?><rss version="2.0"><channel>)");
+        for (int i = 0; i < 100000; ++i) {
+            if (!connection.chunk("<item><title>Item " + std::to_string(i) + "</title><guid>g" + std::to_string(i) + "</guid></item>"))
+                break;
+        }
+    });
+    auto screen = std::make_shared<Screen>();
+    auto parser = FeedParser::create(server.url("/endless"), screen);
+    parser->setMaximumBodySize(64 * 1024);
+    parser->parse();
+    ASSERT_TRUE(m_main.runUntil([&] { return screen->ended(); }));
+    m_main.loop().runUntilIdle();
+    EXPECT_EQ(screen->finals, 1);
+    EXPECT_EQ(screen->events, successfulRun);
+    EXPECT_LT(parser->feedDone(), 128 * 1024) << "kept reading past the limit";
+    ASSERT_TRUE(screen->feed);
+    EXPECT_EQ(screen->feed->entryCount(), 100u) << "the items that arrived, up to the story limit";
+}
+
 TEST_F(FeedParserThreads, StallAfterHalfTheBodyParsesWhatArrived)
 {
     std::string body = rssWithItems(4);

@@ -376,6 +376,7 @@ TEST(GeoParser, PositionsOfItems)
         { "lat only", "<geo:lat>10</geo:lat>", true, 10, 0 },
         { "not a number", "<geo:lat>north</geo:lat><geo:long>20</geo:long>", true, 0, 20 },
         { "point overwrites lat and long", "<geo:lat>10</geo:lat><geo:long>20</geo:long><georss:point>1.5 2.5</georss:point>", true, 1.5f, 2.5f },
+        { "one-number point after long", "<geo:long>20</geo:long><georss:point>5</georss:point>", true, 5, 0 },
         { "empty lat element", "<geo:lat/>", false, 0, 0 },
         { "nothing", "<title>Here</title>", false, 0, 0 },
     };
