@@ -18,7 +18,6 @@ namespace {
 
 using Severity = BundleFinding::Severity;
 
-constexpr std::array knownModuleTypes { "album", "georss", "message", "html" };
 constexpr std::array knownAdTypes { "admob", "google_adsense", "dart", "medialets", "millennial", "custom" };
 const std::set<std::string_view> moduleKeys { "fields", "use_google_mobilizer" };
 const std::set<std::string_view> fieldKeys { "name", "type", "url", "icon", "js_snippet", "css_snippet", "settings" };
@@ -196,11 +195,12 @@ public:
             unknownKeys(module, moduleKeys, path);
             booleanKey(module, "use_google_mobilizer", path + ".use_google_mobilizer");
             const Value& fields = section(module, "fields", path + ".fields");
-            this->module(fields, path + ".fields", names, i);
+            // Classified the way start-up does, so the findings describe the tab the user will get.
+            this->module(fields, moduleKind(module), path + ".fields", names, i);
         }
     }
 
-    void module(const Value& fields, const std::string& path, std::map<std::string, size_t>& names, size_t index)
+    void module(const Value& fields, ModuleKind kind, const std::string& path, std::map<std::string, size_t>& names, size_t index)
     {
         unknownKeys(fields, fieldKeys, path);
         auto name = textKey(fields, "name", path + ".name");
@@ -215,18 +215,16 @@ public:
         }
 
         auto type = textKey(fields, "type", path + ".type");
-        std::string effective = type.value_or("");
-        bool known = std::find(knownModuleTypes.begin(), knownModuleTypes.end(), effective) != knownModuleTypes.end();
-        if (type && !known) {
+        if (type && kind == ModuleKind::Feed) {
             auto lower = lowercase(*type);
-            if (std::find(knownModuleTypes.begin(), knownModuleTypes.end(), lower) != knownModuleTypes.end())
+            if (moduleKindForType(lower) != ModuleKind::Feed)
                 warning(path + ".type", stringWithFormat("\"%@\" is not \"%@\": types are compared exactly, so this module is a feed", *type, lower));
             else
                 warning(path + ".type", stringWithFormat("\"%@\" is not a known type (album, georss, message, html), so this module is a feed", *type));
         }
 
         auto url = textKey(fields, "url", path + ".url");
-        bool feedLike = !known || effective == "album" || effective == "georss";
+        bool feedLike = kind == ModuleKind::Feed || kind == ModuleKind::Album || kind == ModuleKind::GeoRSS;
         if (feedLike && (!url || url->empty()))
             error(path + ".url", "the module has no feed address");
 
@@ -249,7 +247,7 @@ public:
         if (isCollection(port) || port.type() == Value::Type::Boolean)
             error(path + ".settings.fields.port", stringWithFormat("is %@; it must be a number or text", typeNameWithArticle(port.type())));
 
-        if (effective == "message" && method == "email") {
+        if (kind == ModuleKind::Message && method == "email") {
             if (!url || url->empty())
                 error(path + ".url", "an e-mail message module needs the recipient address in url");
             for (const char* key : { "server", "username", "password" }) {

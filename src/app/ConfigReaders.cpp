@@ -130,4 +130,50 @@ std::int64_t maxStories(const Value& plist)
     return *limit;
 }
 
+ModuleKind moduleKindForType(std::string_view type)
+{
+    if (type == "album")
+        return ModuleKind::Album;
+    if (type == "georss")
+        return ModuleKind::GeoRSS;
+    if (type == "message")
+        return ModuleKind::Message;
+    if (type == "html")
+        return ModuleKind::HTML;
+    return ModuleKind::Feed;
+}
+
+ModuleKind moduleKind(const Value& module)
+{
+    auto type = readText(module["fields"]["type"]);
+    return type ? moduleKindForType(*type) : ModuleKind::Feed;
+}
+
+bool pushRegistrationConfigured(const Value& plist)
+{
+    const Value& application = plist["application"];
+    return readText(application["urbanairship_app_key"]) && readText(application["urbanairship_app_secret"]);
+}
+
+bool hasHeaderImage(const Value& plist)
+{
+    return !plist["configuration"]["header_image"].isAbsent();
+}
+
+std::optional<std::string> adType(const Value& plist)
+{
+    return readText(plist["configuration"]["ad_type"]);
+}
+
+std::optional<std::string> adTag(const Value& plist)
+{
+    return readText(plist["configuration"]["ad_tag"]);
+}
+
+bool usesAdvertising(const Value& plist)
+{
+    auto isEmpty = [](const std::optional<std::string>& text) { return text && text->empty(); };
+    return !isEmpty(adType(plist)) && !isEmpty(adTag(plist));
+}
+
 } // namespace kw

@@ -47,4 +47,33 @@ bool hasColour(const Value& section, std::string_view prefix);
 std::int64_t maxStories(const Value& plist);
 constexpr std::int64_t defaultMaxStories = 100;
 
+// What a module's tab shows, from modules[i] -> fields -> type. Type names are compared exactly:
+// "Album" or no type at all makes a feed, as does a type that is not text.
+enum class ModuleKind {
+    Feed,
+    Album,
+    GeoRSS,
+    Message,
+    HTML,
+};
+ModuleKind moduleKind(const Value& module);
+// The same decision for the text of a `type` key.
+ModuleKind moduleKindForType(std::string_view type);
+
+// Push registration is asked for only when application -> urbanairship_app_key and
+// urbanairship_app_secret are both there as text (an empty text still counts: it is there).
+bool pushRegistrationConfigured(const Value& plist);
+
+// configuration -> header_image switches the header image on by being there at all; its value,
+// even false, is never looked at.
+bool hasHeaderImage(const Value& plist);
+
+// configuration -> ad_type as text. Absent and "" are different answers: only "" switches ads off.
+std::optional<std::string> adType(const Value& plist);
+// configuration -> ad_tag as text, read the same way.
+std::optional<std::string> adTag(const Value& plist);
+// Whether a screen creates its ad manager: yes unless ad_type or ad_tag is the empty text. With
+// both absent the manager is still created, and shows nothing.
+bool usesAdvertising(const Value& plist);
+
 } // namespace kw

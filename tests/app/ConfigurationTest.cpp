@@ -105,28 +105,86 @@ TEST(ConfigReaders, ColourComponentsMissingInAnExistingSectionReadAsZero)
     EXPECT_EQ(readColour(Value(Dictionary { { "x_red", Dictionary {} } }), "x_"), (Colour { 0, 0, 0, 1 }));
 }
 
-// What the app's screens decide from the configuration, read the way they read it.
-TEST(ConfigReaders, DecisionsTheAppMakesFromTheFile)
+// The decisions start-up and the screens take from global.plist, each row a small file parsed the
+// way the app loads it (so <false/> and <string></string> arrive as the parser gives them).
+TEST(ConfigReaders, DecisionsTakenFromTheFile)
 {
-    auto plist = PropertyList::read(std::string(R"(<plist><dict>
-        <key>application</key><dict><key>urbanairship_app_key</key><string>k</string></dict>
-        <key>configuration</key><dict>
-            <key>header_image</key><false/>
-            <key>ad_type</key><string></string><key>ad_tag</key><string>tag</string>
-        </dict>
-        <key>modules</key><array>
-            <dict><key>fields</key><dict><key>name</key><string>A</string><key>type</key><string>Album</string></dict></dict>
-            <dict><key>fields</key><dict><key>name</key><string>B</string></dict></dict>
-        </array>
-    </dict></plist>)"));
-    ASSERT_TRUE(plist) << plist.error();
-    const Value& root = plist.value();
-    EXPECT_FALSE(root["configuration"]["header_image"].isAbsent()) << "presence alone switches the header image on";
-    EXPECT_EQ(root["configuration"]["ad_type"].asString(), "") << "empty ad_type switches ads off";
-    EXPECT_FALSE(root["configuration"]["ad_network"].asString()) << "absent is not empty";
-    EXPECT_TRUE(root["application"]["urbanairship_app_secret"].isAbsent()) << "push needs both keys";
-    EXPECT_NE(root["modules"][0]["fields"]["type"].asString(), "album") << "type names compare exactly";
-    EXPECT_EQ(root["modules"].asArray()->size(), 2u);
+    struct Case {
+        const char* what;
+        const char* keys; // inside the root <dict>
+        bool push;
+        bool headerImage;
+        bool advertising;
+        std::optional<std::string> adType;
+    };
+    const char* bothPushKeys = "<key>urbanairship_app_key</key><string>k</string><key>urbanairship_app_secret</key><string>s</string>";
+    std::string withBothKeys = std::string("<key>application</key><dict>") + bothPushKeys + "</dict>";
+    std::string bothKeysOutsideApplication = std::string("<key>configuration</key><dict>") + bothPushKeys + "</dict>";
+    Case cases[] = {
+        { "empty file", "", false, false, true, std::nullopt },
+        { "push: both keys", withBothKeys.c_str(), true, false, true, std::nullopt },
+        { "push: only the key", "<key>application</key><dict><key>urbanairship_app_key</key><string>k</string></dict>", false, false, true, std::nullopt },
+        { "push: only the secret", "<key>application</key><dict><key>urbanairship_app_secret</key><string>s</string></dict>", false, false, true, std::nullopt },
+        { "push: empty texts are still there",
+          "<key>application</key><dict><key>urbanairship_app_key</key><string></string><key>urbanairship_app_secret</key><string></string></dict>", true,
+          false, true, std::nullopt },
+        { "push: a key that is not text",
+          "<key>application</key><dict><key>urbanairship_app_key</key><integer>7</integer><key>urbanairship_app_secret</key><string>s</string></dict>",
+          false, false, true, std::nullopt },
+        { "push: keys outside application", bothKeysOutsideApplication.c_str(), false, false, true, std::nullopt },
+        { "header_image false", "<key>configuration</key><dict><key>header_image</key><false/></dict>", false, true, true, std::nullopt },
+        { "header_image empty text", "<key>configuration</key><dict><key>header_image</key><string></string></dict>", false, true, true, std::nullopt },
+        { "header_image true", "<key>configuration</key><dict><key>header_image</key><true/></dict>", false, true, true, std::nullopt },
+        { "header_image outside configuration", "<key>header_image</key><true/>", false, false, true, std::nullopt },
+        { "ad_type empty with a tag", "<key>configuration</key><dict><key>ad_type</key><string></string><key>ad_tag</key><string>tag</string></dict>",
+          false, false, false, "" },
+        { "ad_type empty without a tag", "<key>configuration</key><dict><key>ad_type</key><string></string></dict>", false, false, false, "" },
+        { "ad_tag empty", "<key>configuration</key><dict><key>ad_type</key><string>admob</string><key>ad_tag</key><string></string></dict>", false,
+          false, false, "admob" },
+        { "ad keys both absent", "<key>configuration</key><dict><key>login</key><false/></dict>", false, false, true, std::nullopt },
+        { "ad_type blank is not empty", "<key>configuration</key><dict><key>ad_type</key><string> </string></dict>", false, false, true, " " },
+        { "ad_type not text", "<key>configuration</key><dict><key>ad_type</key><integer>0</integer></dict>", false, false, true, std::nullopt },
+        { "configuration not a dictionary", "<key>configuration</key><array><string>header_image</string></array>", false, false, true, std::nullopt },
+    };
+    for (auto& c : cases) {
+        auto plist = PropertyList::read(std::string("<plist><dict>") + c.keys + "</dict></plist>");
+        ASSERT_TRUE(plist) << c.what << ": " << plist.error();
+        EXPECT_EQ(pushRegistrationConfigured(plist.value()), c.push) << c.what;
+        EXPECT_EQ(hasHeaderImage(plist.value()), c.headerImage) << c.what;
+        EXPECT_EQ(usesAdvertising(plist.value()), c.advertising) << c.what;
+        EXPECT_EQ(adType(plist.value()), c.adType) << c.what;
+    }
+    // An unreadable file leaves every key absent: no push, no header image, an ad manager that shows nothing.
+    EXPECT_FALSE(pushRegistrationConfigured(Value()));
+    EXPECT_FALSE(hasHeaderImage(Value()));
+    EXPECT_TRUE(usesAdvertising(Value()));
+}
+
+TEST(ConfigReaders, ModuleKinds)
+{
+    auto withType = [](Value type) { return Value(Dictionary { { "fields", Dictionary { { "name", "A" }, { "type", std::move(type) } } } }); };
+    struct Case {
+        Value module;
+        ModuleKind kind;
+    };
+    Case cases[] = {
+        { withType("album"), ModuleKind::Album },
+        { withType("georss"), ModuleKind::GeoRSS },
+        { withType("message"), ModuleKind::Message },
+        { withType("html"), ModuleKind::HTML },
+        { withType("Album"), ModuleKind::Feed },
+        { withType("HTML"), ModuleKind::Feed },
+        { withType(" album"), ModuleKind::Feed },
+        { withType("rss"), ModuleKind::Feed },
+        { withType(""), ModuleKind::Feed },
+        { withType(1), ModuleKind::Feed },
+        { Value(Dictionary { { "fields", Dictionary { { "name", "A" } } } }), ModuleKind::Feed },
+        { Value(Dictionary { { "type", "album" } }), ModuleKind::Feed }, // type belongs inside fields
+        { Value(Dictionary { { "fields", Value::Array { "album" } } }), ModuleKind::Feed },
+        { Value("album"), ModuleKind::Feed },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(moduleKind(c.module), c.kind) << c.module.description();
 }
 
 class GlobalVariablesTest : public ::testing::Test {

@@ -1,8 +1,13 @@
 #include "app/NetworkCheck.h"
+#include "platform/foundation/Log.h"
 #include "platform/headless/HeadlessAlertPresenter.h"
 #include "platform/headless/HeadlessReachability.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace kw {
 namespace {
@@ -65,6 +70,67 @@ TEST_F(NetworkCheckTest, WiFiAndCellular)
         EXPECT_EQ(NetworkCheck::hasInternet(), c.internet);
     }
     EXPECT_EQ(m_alerts->shown().size(), 1u) << "hasWiFi never alerts; only the offline hasInternet did";
+}
+
+// With no service installed, the first caller gets the KITEWING_NETWORK override, and keeps it:
+// the environment is read once, so changing it later does not flip a running app.
+class ReachabilityOverride : public NetworkCheckTest {
+protected:
+    void SetUp() override
+    {
+        NetworkCheckTest::SetUp();
+        Reachability::setShared(nullptr);
+        if (const char* saved = std::getenv("KITEWING_NETWORK"))
+            m_saved = saved;
+    }
+    void TearDown() override
+    {
+        if (m_saved)
+            setenv("KITEWING_NETWORK", m_saved->c_str(), 1);
+        else
+            unsetenv("KITEWING_NETWORK");
+        NetworkCheckTest::TearDown();
+    }
+
+    std::optional<std::string> m_saved;
+};
+
+TEST_F(ReachabilityOverride, IsWhatTheSharedServiceReports)
+{
+    struct Case {
+        const char* value;
+        NetworkStatus internet;
+        NetworkStatus wifi;
+        bool hasInternet;
+        bool hasWiFi;
+    };
+    using S = NetworkStatus;
+    Case cases[] = {
+        { "offline", S::NotReachable, S::NotReachable, false, false },
+        { "cellular", S::ReachableViaCarrierDataNetwork, S::NotReachable, true, false },
+        { "wifi", S::ReachableViaWiFiNetwork, S::ReachableViaWiFiNetwork, true, true },
+    };
+    for (auto& c : cases) {
+        Reachability::setShared(nullptr);
+        setenv("KITEWING_NETWORK", c.value, 1);
+        EXPECT_EQ(NetworkCheck::hasInternet(), c.hasInternet) << c.value;
+        EXPECT_EQ(NetworkCheck::hasWiFi(), c.hasWiFi) << c.value;
+        EXPECT_EQ(Reachability::shared().internetConnectionStatus(), c.internet) << c.value;
+        EXPECT_EQ(Reachability::shared().localWiFiConnectionStatus(), c.wifi) << c.value;
+
+        setenv("KITEWING_NETWORK", c.value == std::string("offline") ? "wifi" : "offline", 1);
+        EXPECT_EQ(Reachability::shared().internetConnectionStatus(), c.internet) << c.value << ": the override is read once";
+    }
+    EXPECT_EQ(m_alerts->shown().size(), 1u) << "only the offline override alerted";
+}
+
+TEST_F(ReachabilityOverride, AnUnknownValueIsLoggedAndIgnored)
+{
+    setenv("KITEWING_NETWORK", "WiFi", 1);
+    LogCapture capture;
+    Reachability::shared();
+    EXPECT_TRUE(capture.containsMessage("KITEWING_NETWORK=WiFi is not offline, cellular or wifi; using the system's network status"))
+        << ::testing::PrintToString(capture.messages());
 }
 
 TEST(Reachability, EnvironmentOverrideValues)
