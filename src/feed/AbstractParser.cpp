@@ -9,6 +9,8 @@
 #include <unicode/regex.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/uchar.h>
+#include <unicode/numfmt.h>
 #include <unicode/utext.h>
 
 namespace kw {
@@ -157,6 +159,70 @@ std::unique_ptr<icu::TimeZone> designatedZone(const std::string& text)
     return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
 }
 
+// Reads the numbers inside a date: a run of decimal digits, nothing else (date formats use no
+// grouping, fractions or signs). ICU's SimpleDateFormat clones its DecimalFormat for every
+// unsigned field it parses, and building that clone's parser cost more than the rest of a feed's
+// parse together; with a number format that is not a DecimalFormat it parses in place.
+class DateDigitsFormat final : public icu::NumberFormat {
+public:
+    DateDigitsFormat* clone() const override { return new DateDigitsFormat(*this); }
+
+    using icu::NumberFormat::format;
+    icu::UnicodeString& format(double number, icu::UnicodeString& appendTo, icu::FieldPosition&) const override
+    {
+        return appendTo.append(icu::UnicodeString::fromUTF8(std::to_string(static_cast<long long>(number))));
+    }
+    icu::UnicodeString& format(int32_t number, icu::UnicodeString& appendTo, icu::FieldPosition& position) const override
+    {
+        return format(static_cast<double>(number), appendTo, position);
+    }
+
+    using icu::NumberFormat::parse;
+    void parse(const icu::UnicodeString& text, icu::Formattable& result, icu::ParsePosition& position) const override
+    {
+        int32_t start = position.getIndex();
+        int32_t at = start;
+        double value = 0;
+        while (at < text.length()) {
+            UChar32 c = text.char32At(at);
+            int32_t digit = u_charDigitValue(c);
+            if (digit < 0 || !u_isdigit(c))
+                break;
+            value = value * 10 + digit;
+            at = text.moveIndex32(at, 1);
+        }
+        if (at == start) {
+            position.setErrorIndex(start);
+            return;
+        }
+        if (value <= INT32_MAX)
+            result.setLong(static_cast<int32_t>(value));
+        else
+            result.setDouble(value);
+        position.setIndex(at);
+    }
+
+    UClassID getDynamicClassID() const override { return getStaticClassID(); }
+    static UClassID getStaticClassID()
+    {
+        static char id = 0;
+        return &id;
+    }
+};
+
+// Time zones named after a date ("+0000", "GMT"); building one from its id is costly, and a feed
+// names the same one on every entry.
+const icu::TimeZone* cachedZone(const std::string& text)
+{
+    // Only real zones are kept (a bounded set); any other trailing text is turned down without
+    // building anything.
+    thread_local std::map<std::string, std::unique_ptr<icu::TimeZone>> zones;
+    if (auto found = zones.find(text); found != zones.end())
+        return found->second.get();
+    auto zone = designatedZone(text);
+    return zone ? zones.emplace(text, std::move(zone)).first->second.get() : nullptr;
+}
+
 // Date formatters are costly to build and not thread-safe: each thread keeps its own, one per
 // pattern, in the locale and time zone current when it was built.
 struct DateFormatters {
@@ -171,6 +237,7 @@ struct DateFormatters {
             auto created = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), icu::Locale::getDefault(), status);
             if (U_FAILURE(status))
                 return nullptr;
+            created->adoptNumberFormat(new DateDigitsFormat);
             slot = std::move(created);
         }
         return slot.get();
@@ -241,25 +308,43 @@ std::optional<std::string> AbstractParser::formatDate(const std::string& text, c
     if (!parser || !display)
         return std::nullopt;
     icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
-    icu::ParsePosition position(0);
-    UDate date = parser->parse(input, position);
-    if (position.getIndex() == 0 || position.getErrorIndex() >= 0)
-        return std::nullopt;
     // Text after the last field still counts; when it names a time zone, the date was written in
-    // that zone, so read it again there.
-    std::string trailing;
-    icu::UnicodeString rest = input.tempSubString(position.getIndex());
-    rest.trim().toUTF8String(trailing);
-    if (!trailing.empty()) {
-        if (auto zone = designatedZone(trailing)) {
-            std::unique_ptr<icu::TimeZone> original(parser->getTimeZone().clone());
-            parser->setTimeZone(*zone);
-            icu::ParsePosition again(0);
-            UDate zoned = parser->parse(input, again);
-            parser->setTimeZone(*original);
-            if (again.getIndex() > 0 && again.getErrorIndex() < 0)
-                date = zoned;
-        }
+    // that zone and is read there. Feeds put the zone last ("... 06:30:00 +0000"), so guess it
+    // from the last word and parse once; only when the guess was wrong parse again.
+    auto parseIn = [&](const icu::TimeZone* zone, icu::ParsePosition& position) {
+        if (!zone)
+            return parser->parse(input, position);
+        std::unique_ptr<icu::TimeZone> original(parser->getTimeZone().clone());
+        parser->setTimeZone(*zone);
+        UDate parsed = parser->parse(input, position);
+        parser->setTimeZone(*original);
+        return parsed;
+    };
+    auto trailingText = [&](const icu::ParsePosition& position) {
+        std::string trailing;
+        icu::UnicodeString rest = input.tempSubString(position.getIndex());
+        rest.trim().toUTF8String(trailing);
+        return trailing;
+    };
+    size_t lastSpace = text.find_last_of(' ');
+    const icu::TimeZone* guessed = lastSpace == std::string::npos ? nullptr : cachedZone(trimWhitespaceAndNewlines(std::string_view(text).substr(lastSpace + 1)));
+    auto failed = [](const icu::ParsePosition& position) { return position.getIndex() == 0 || position.getErrorIndex() >= 0; };
+    icu::ParsePosition position(0);
+    UDate date = parseIn(guessed, position);
+    if (guessed && failed(position)) {
+        guessed = nullptr;
+        position = icu::ParsePosition(0);
+        date = parseIn(nullptr, position);
+    }
+    if (failed(position))
+        return std::nullopt;
+    std::string trailing = trailingText(position);
+    const icu::TimeZone* zone = trailing.empty() ? nullptr : cachedZone(trailing);
+    if (zone != guessed) {
+        icu::ParsePosition again(0);
+        UDate reparsed = parseIn(zone, again);
+        if (!failed(again))
+            date = reparsed;
     }
     icu::UnicodeString formatted;
     display->format(date, formatted);
