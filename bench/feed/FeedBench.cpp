@@ -1,0 +1,122 @@
+// The feed engine's speed, each figure beside what it is compared with in the same run:
+//   Parse/<doc>        body bytes to a normalised Feed (encoding detection, libxml2 DOM, RSS/Atom
+//                      parser, normaliser), beside LibXML2/<doc>: a bare xmlReadMemory of the same
+//                      bytes, the floor no DOM-based parser can go below.
+//   Archive*/Reparse   storing and reading back the archive of a 100-entry feed with 100
+//                      thumbnails, beside parsing that feed again from its source document.
+//   Merge              folding 100 fresh entries into 100 stored ones.
+#include "feed/FeedDecoding.h"
+#include "support/BenchData.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+
+namespace {
+
+using kw::bench::Document;
+
+size_t totalBytes(const std::vector<const Document*>& documents)
+{
+    size_t total = 0;
+    for (auto* document : documents)
+        total += document->bytes.size();
+    return total;
+}
+
+void parsePath(benchmark::State& state, std::vector<const Document*> documents)
+{
+    for (auto _ : state) {
+        for (auto* document : documents)
+            benchmark::DoNotOptimize(kw::parseFeedBody(document->bytes));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes(documents)));
+}
+
+void bareLibXML2(benchmark::State& state, std::vector<const Document*> documents)
+{
+    for (auto _ : state) {
+        for (auto* document : documents) {
+            xmlDocPtr parsed = xmlReadMemory(reinterpret_cast<const char*>(document->bytes.data()), static_cast<int>(document->bytes.size()),
+                                             nullptr, nullptr, XML_PARSE_RECOVER | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NONET);
+            benchmark::DoNotOptimize(parsed);
+            xmlFreeDoc(parsed);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalBytes(documents)));
+}
+
+void archiveEncode(benchmark::State& state)
+{
+    auto feed = kw::bench::feedWithThumbnails(100);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(feed->archivedData());
+}
+
+void archiveDecode(benchmark::State& state)
+{
+    auto archive = kw::bench::feedWithThumbnails(100)->archivedData();
+    for (auto _ : state) {
+        auto feed = kw::Feed::unarchive(archive);
+        if (!feed || feed->entryCount() != 100 || !feed->entries()[99]->thumbnailImage())
+            state.SkipWithError("the archive did not read back whole");
+        benchmark::DoNotOptimize(feed);
+    }
+    state.counters["archive_bytes"] = static_cast<double>(archive.size());
+}
+
+void reparseSource(benchmark::State& state)
+{
+    auto source = kw::bench::generateNewsFeed(100);
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kw::parseFeedBody(bytes));
+    state.counters["source_bytes"] = static_cast<double>(source.size());
+}
+
+void merge(benchmark::State& state)
+{
+    // A refresh: 100 stored entries, 100 fresh ones of which 80 are the stored ones again.
+    auto stored = kw::bench::feedWithThumbnails(120)->entries();
+    auto source = kw::bench::generateNewsFeed(120);
+    auto freshEntries = kw::parseFeedBody({ reinterpret_cast<const std::uint8_t*>(source.data()), source.size() })->entries();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto old = kw::Feed::create();
+        old->setEntries({ stored.begin() + 20, stored.end() });
+        auto fresh = kw::Feed::create();
+        kw::EntryList entries;
+        for (size_t i = 0; i < 100; ++i)
+            entries.push_back(std::make_shared<kw::Entry>(*freshEntries[i]));
+        fresh->setEntries(std::move(entries));
+        state.ResumeTiming();
+        old->mergeFeed(fresh, 100);
+        benchmark::DoNotOptimize(old);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    kw::bench::silenceLog();
+    static const auto corpus = kw::bench::fixtureCorpus();
+    std::vector<const Document*> all;
+    for (auto& document : corpus) {
+        all.push_back(&document);
+        benchmark::RegisterBenchmark(("Parse/" + document.name).c_str(), parsePath, std::vector<const Document*> { &document });
+        benchmark::RegisterBenchmark(("LibXML2/" + document.name).c_str(), bareLibXML2, std::vector<const Document*> { &document });
+    }
+    benchmark::RegisterBenchmark("Parse/corpus", parsePath, all);
+    benchmark::RegisterBenchmark("LibXML2/corpus", bareLibXML2, all);
+    benchmark::RegisterBenchmark("ArchiveEncode/100_entries_100_thumbnails", archiveEncode);
+    benchmark::RegisterBenchmark("ArchiveDecode/100_entries_100_thumbnails", archiveDecode);
+    benchmark::RegisterBenchmark("Reparse/100_entries_source", reparseSource);
+    benchmark::RegisterBenchmark("Merge/100_fresh_into_100_stored", merge);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
