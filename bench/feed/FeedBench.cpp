@@ -6,6 +6,7 @@
 //                      thumbnails, beside parsing that feed again from its source document.
 //   Merge              folding 100 fresh entries into 100 stored ones.
 #include "feed/FeedDecoding.h"
+#include "platform/foundation/PropertyList.h"
 #include "support/BenchData.h"
 
 #include <benchmark/benchmark.h>
@@ -64,6 +65,14 @@ void archiveDecode(benchmark::State& state)
     state.counters["archive_bytes"] = static_cast<double>(archive.size());
 }
 
+// The property-list part of reading an archive, without making entries and images of it.
+void archivePropertyList(benchmark::State& state)
+{
+    auto archive = kw::bench::feedWithThumbnails(100)->archivedData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kw::PropertyList::read(std::span<const std::uint8_t>(archive)));
+}
+
 void reparseSource(benchmark::State& state)
 {
     auto source = kw::bench::generateNewsFeed(100);
@@ -110,6 +119,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("LibXML2/corpus", bareLibXML2, all);
     benchmark::RegisterBenchmark("ArchiveEncode/100_entries_100_thumbnails", archiveEncode);
     benchmark::RegisterBenchmark("ArchiveDecode/100_entries_100_thumbnails", archiveDecode);
+    benchmark::RegisterBenchmark("ArchiveDecode/property_list_only", archivePropertyList);
     benchmark::RegisterBenchmark("Reparse/100_entries_source", reparseSource);
     benchmark::RegisterBenchmark("Merge/100_fresh_into_100_stored", merge);
 

@@ -1,5 +1,7 @@
 #include "feed/AbstractParser.h"
 
+#include "feed/DateText.h"
+
 #include "feed/HTMLEntitiesConverter.h"
 #include "feed/FeedText.h"
 #include "feed/XMLNode.h"
@@ -7,10 +9,6 @@
 #include <map>
 #include <memory>
 #include <unicode/regex.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/uchar.h>
-#include <unicode/numfmt.h>
 #include <unicode/utext.h>
 
 namespace kw {
@@ -78,12 +76,18 @@ std::string replacingTags(const std::string& text)
 
 std::string removing(const std::string& text, std::string_view characters)
 {
+    size_t at = text.find_first_of(characters);
+    if (at == std::string::npos)
+        return text;
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (characters.find(c) == std::string_view::npos)
-            out += c;
+    size_t from = 0;
+    while (at != std::string::npos) {
+        out.append(text, from, at - from);
+        from = at + 1;
+        at = text.find_first_of(characters, from);
     }
+    out.append(text, from, std::string::npos);
     return out;
 }
 
@@ -133,136 +137,6 @@ std::optional<std::string> firstImageSource(const std::string& markup)
 }
 
 // A time-zone designator written after a date: RFC 822 zone names, GMT, UTC, Z or a numeric offset.
-std::unique_ptr<icu::TimeZone> designatedZone(const std::string& text)
-{
-    static const std::map<std::string, const char*> named {
-        { "GMT", "GMT" }, { "UTC", "GMT" }, { "UT", "GMT" }, { "Z", "GMT" },
-        { "EST", "GMT-05:00" }, { "EDT", "GMT-04:00" }, { "CST", "GMT-06:00" }, { "CDT", "GMT-05:00" },
-        { "MST", "GMT-07:00" }, { "MDT", "GMT-06:00" }, { "PST", "GMT-08:00" }, { "PDT", "GMT-07:00" },
-    };
-    if (auto found = named.find(text); found != named.end())
-        return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(found->second));
-    // +hhmm, -hh:mm, +hh
-    if (text.size() < 3 || (text[0] != '+' && text[0] != '-'))
-        return nullptr;
-    std::string digits;
-    for (size_t i = 1; i < text.size(); ++i) {
-        if (text[i] == ':' && i == 3)
-            continue;
-        if (text[i] < '0' || text[i] > '9')
-            return nullptr;
-        digits += text[i];
-    }
-    if (digits.size() != 2 && digits.size() != 4)
-        return nullptr;
-    std::string id = std::string("GMT") + text[0] + digits.substr(0, 2) + ":" + (digits.size() == 4 ? digits.substr(2, 2) : "00");
-    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
-}
-
-// Reads the numbers inside a date: a run of decimal digits, nothing else (date formats use no
-// grouping, fractions or signs). ICU's SimpleDateFormat clones its DecimalFormat for every
-// unsigned field it parses, and building that clone's parser cost more than the rest of a feed's
-// parse together; with a number format that is not a DecimalFormat it parses in place.
-class DateDigitsFormat final : public icu::NumberFormat {
-public:
-    DateDigitsFormat* clone() const override { return new DateDigitsFormat(*this); }
-
-    using icu::NumberFormat::format;
-    icu::UnicodeString& format(double number, icu::UnicodeString& appendTo, icu::FieldPosition&) const override
-    {
-        return appendTo.append(icu::UnicodeString::fromUTF8(std::to_string(static_cast<long long>(number))));
-    }
-    icu::UnicodeString& format(int32_t number, icu::UnicodeString& appendTo, icu::FieldPosition& position) const override
-    {
-        return format(static_cast<double>(number), appendTo, position);
-    }
-
-    using icu::NumberFormat::parse;
-    void parse(const icu::UnicodeString& text, icu::Formattable& result, icu::ParsePosition& position) const override
-    {
-        int32_t start = position.getIndex();
-        int32_t at = start;
-        double value = 0;
-        while (at < text.length()) {
-            UChar32 c = text.char32At(at);
-            int32_t digit = u_charDigitValue(c);
-            if (digit < 0 || !u_isdigit(c))
-                break;
-            value = value * 10 + digit;
-            at = text.moveIndex32(at, 1);
-        }
-        if (at == start) {
-            position.setErrorIndex(start);
-            return;
-        }
-        if (value <= INT32_MAX)
-            result.setLong(static_cast<int32_t>(value));
-        else
-            result.setDouble(value);
-        position.setIndex(at);
-    }
-
-    UClassID getDynamicClassID() const override { return getStaticClassID(); }
-    static UClassID getStaticClassID()
-    {
-        static char id = 0;
-        return &id;
-    }
-};
-
-// Time zones named after a date ("+0000", "GMT"); building one from its id is costly, and a feed
-// names the same one on every entry.
-const icu::TimeZone* cachedZone(const std::string& text)
-{
-    // Only real zones are kept (a bounded set); any other trailing text is turned down without
-    // building anything.
-    thread_local std::map<std::string, std::unique_ptr<icu::TimeZone>> zones;
-    if (auto found = zones.find(text); found != zones.end())
-        return found->second.get();
-    auto zone = designatedZone(text);
-    return zone ? zones.emplace(text, std::move(zone)).first->second.get() : nullptr;
-}
-
-// Date formatters are costly to build and not thread-safe: each thread keeps its own, one per
-// pattern, in the locale and time zone current when it was built.
-struct DateFormatters {
-    std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> parsers;
-    std::unique_ptr<icu::SimpleDateFormat> display;
-
-    icu::SimpleDateFormat* parser(const std::string& pattern)
-    {
-        auto& slot = parsers[pattern];
-        if (!slot) {
-            UErrorCode status = U_ZERO_ERROR;
-            auto created = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), icu::Locale::getDefault(), status);
-            if (U_FAILURE(status))
-                return nullptr;
-            created->adoptNumberFormat(new DateDigitsFormat);
-            slot = std::move(created);
-        }
-        return slot.get();
-    }
-
-    icu::SimpleDateFormat* displayFormat()
-    {
-        if (!display) {
-            UErrorCode status = U_ZERO_ERROR;
-            auto created = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(AbstractParser::displayDatePattern, -1, US_INV),
-                                                                   icu::Locale::getDefault(), status);
-            if (U_FAILURE(status))
-                return nullptr;
-            display = std::move(created);
-        }
-        return display.get();
-    }
-};
-
-DateFormatters& dateFormatters()
-{
-    thread_local DateFormatters formatters;
-    return formatters;
-}
-
 } // namespace
 
 AbstractParser::AbstractParser(xmlDocPtr document, ParseProgress* object)
@@ -302,55 +176,7 @@ std::shared_ptr<Link> AbstractParser::storeLinks(const xmlNode* element, LinkLis
 
 std::optional<std::string> AbstractParser::formatDate(const std::string& text, const std::string& pattern)
 {
-    auto& formatters = dateFormatters();
-    icu::SimpleDateFormat* parser = formatters.parser(pattern);
-    icu::SimpleDateFormat* display = formatters.displayFormat();
-    if (!parser || !display)
-        return std::nullopt;
-    icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
-    // Text after the last field still counts; when it names a time zone, the date was written in
-    // that zone and is read there. Feeds put the zone last ("... 06:30:00 +0000"), so guess it
-    // from the last word and parse once; only when the guess was wrong parse again.
-    auto parseIn = [&](const icu::TimeZone* zone, icu::ParsePosition& position) {
-        if (!zone)
-            return parser->parse(input, position);
-        std::unique_ptr<icu::TimeZone> original(parser->getTimeZone().clone());
-        parser->setTimeZone(*zone);
-        UDate parsed = parser->parse(input, position);
-        parser->setTimeZone(*original);
-        return parsed;
-    };
-    auto trailingText = [&](const icu::ParsePosition& position) {
-        std::string trailing;
-        icu::UnicodeString rest = input.tempSubString(position.getIndex());
-        rest.trim().toUTF8String(trailing);
-        return trailing;
-    };
-    size_t lastSpace = text.find_last_of(' ');
-    const icu::TimeZone* guessed = lastSpace == std::string::npos ? nullptr : cachedZone(trimWhitespaceAndNewlines(std::string_view(text).substr(lastSpace + 1)));
-    auto failed = [](const icu::ParsePosition& position) { return position.getIndex() == 0 || position.getErrorIndex() >= 0; };
-    icu::ParsePosition position(0);
-    UDate date = parseIn(guessed, position);
-    if (guessed && failed(position)) {
-        guessed = nullptr;
-        position = icu::ParsePosition(0);
-        date = parseIn(nullptr, position);
-    }
-    if (failed(position))
-        return std::nullopt;
-    std::string trailing = trailingText(position);
-    const icu::TimeZone* zone = trailing.empty() ? nullptr : cachedZone(trailing);
-    if (zone != guessed) {
-        icu::ParsePosition again(0);
-        UDate reparsed = parseIn(zone, again);
-        if (!failed(again))
-            date = reparsed;
-    }
-    icu::UnicodeString formatted;
-    display->format(date, formatted);
-    std::string result;
-    formatted.toUTF8String(result);
-    return result;
+    return displayDate(text, pattern);
 }
 
 void AbstractParser::addObjectWithEntry(std::shared_ptr<Entry> entry)

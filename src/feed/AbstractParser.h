@@ -49,7 +49,6 @@ public:
     void addObjectWithEntry(std::shared_ptr<Entry> entry);
 
     static constexpr int maxEntriesDefault = 100;
-    static constexpr const char* displayDatePattern = "EEE, d MMM yyyy h:mm:ss a";
 
     const std::shared_ptr<Feed>& feed() const { return m_feed; }
 

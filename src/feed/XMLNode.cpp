@@ -1,5 +1,7 @@
 #include "feed/XMLNode.h"
 
+#include <memory>
+
 #include <libxml/xmlstring.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
@@ -123,10 +125,20 @@ std::vector<xmlNode*> selectElements(xmlDocPtr document, const char* expression,
 {
     auto xmlText = [](const char* text) { return reinterpret_cast<const xmlChar*>(text); };
     std::vector<xmlNode*> elements;
-    xmlXPathContextPtr context = xmlXPathNewContext(document);
+    // A context costs more to set up (it registers every XPath function) than a query over a
+    // whole feed, so each thread keeps one and points it at the document at hand.
+    struct ContextDeleter {
+        void operator()(xmlXPathContextPtr context) const { xmlXPathFreeContext(context); }
+    };
+    thread_local std::unique_ptr<xmlXPathContext, ContextDeleter> shared(xmlXPathNewContext(nullptr));
+    xmlXPathContextPtr context = shared.get();
     if (!context)
         return elements;
+    context->doc = document;
     context->node = reinterpret_cast<xmlNodePtr>(document);
+    context->contextSize = -1;
+    context->proximityPosition = -1;
+    xmlXPathRegisteredNsCleanup(context);
     if (!prefix || xmlXPathRegisterNs(context, xmlText(prefix), xmlText(uri)) == 0) {
         if (xmlXPathObjectPtr result = xmlXPathEvalExpression(xmlText(expression), context)) {
             if (xmlNodeSetPtr nodes = result->nodesetval) {
@@ -138,7 +150,9 @@ std::vector<xmlNode*> selectElements(xmlDocPtr document, const char* expression,
             xmlXPathFreeObject(result);
         }
     }
-    xmlXPathFreeContext(context);
+    // Nothing of this document stays reachable from the shared context.
+    context->doc = nullptr;
+    context->node = nullptr;
     return elements;
 }
 

@@ -1,0 +1,383 @@
+#include "feed/DateText.h"
+
+#include "feed/FeedText.h"
+
+#include <map>
+#include <memory>
+#include <string_view>
+#include <unicode/calendar.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/numfmt.h>
+#include <unicode/numsys.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/uchar.h>
+
+namespace kw {
+
+namespace {
+
+std::unique_ptr<icu::TimeZone> designatedZone(const std::string& text)
+{
+    static const std::map<std::string, const char*> named {
+        { "GMT", "GMT" }, { "UTC", "GMT" }, { "UT", "GMT" }, { "Z", "GMT" },
+        { "EST", "GMT-05:00" }, { "EDT", "GMT-04:00" }, { "CST", "GMT-06:00" }, { "CDT", "GMT-05:00" },
+        { "MST", "GMT-07:00" }, { "MDT", "GMT-06:00" }, { "PST", "GMT-08:00" }, { "PDT", "GMT-07:00" },
+    };
+    if (auto found = named.find(text); found != named.end())
+        return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(found->second));
+    // +hhmm, -hh:mm, +hh
+    if (text.size() < 3 || (text[0] != '+' && text[0] != '-'))
+        return nullptr;
+    std::string digits;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == ':' && i == 3)
+            continue;
+        if (text[i] < '0' || text[i] > '9')
+            return nullptr;
+        digits += text[i];
+    }
+    if (digits.size() != 2 && digits.size() != 4)
+        return nullptr;
+    std::string id = std::string("GMT") + text[0] + digits.substr(0, 2) + ":" + (digits.size() == 4 ? digits.substr(2, 2) : "00");
+    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
+}
+
+// Reads the numbers inside a date: a run of decimal digits, nothing else (date formats use no
+// grouping, fractions or signs). ICU's SimpleDateFormat clones its DecimalFormat for every
+// unsigned field it parses, and building that clone's parser cost more than the rest of a feed's
+// parse together; with a number format that is not a DecimalFormat it parses in place.
+class DateDigitsFormat final : public icu::NumberFormat {
+public:
+    DateDigitsFormat* clone() const override { return new DateDigitsFormat(*this); }
+
+    using icu::NumberFormat::format;
+    icu::UnicodeString& format(double number, icu::UnicodeString& appendTo, icu::FieldPosition&) const override
+    {
+        return appendTo.append(icu::UnicodeString::fromUTF8(std::to_string(static_cast<long long>(number))));
+    }
+    icu::UnicodeString& format(int32_t number, icu::UnicodeString& appendTo, icu::FieldPosition& position) const override
+    {
+        return format(static_cast<double>(number), appendTo, position);
+    }
+
+    using icu::NumberFormat::parse;
+    void parse(const icu::UnicodeString& text, icu::Formattable& result, icu::ParsePosition& position) const override
+    {
+        int32_t start = position.getIndex();
+        int32_t at = start;
+        double value = 0;
+        while (at < text.length()) {
+            UChar32 c = text.char32At(at);
+            int32_t digit = u_charDigitValue(c);
+            if (digit < 0 || !u_isdigit(c))
+                break;
+            value = value * 10 + digit;
+            at = text.moveIndex32(at, 1);
+        }
+        if (at == start) {
+            position.setErrorIndex(start);
+            return;
+        }
+        if (value <= INT32_MAX)
+            result.setLong(static_cast<int32_t>(value));
+        else
+            result.setDouble(value);
+        position.setIndex(at);
+    }
+
+    UClassID getDynamicClassID() const override { return getStaticClassID(); }
+    static UClassID getStaticClassID()
+    {
+        static char id = 0;
+        return &id;
+    }
+};
+
+// Time zones named after a date ("+0000", "GMT"); building one from its id is costly, and a feed
+// names the same one on every entry.
+const icu::TimeZone* cachedZone(const std::string& text)
+{
+    // Only real zones are kept (a bounded set); any other trailing text is turned down without
+    // building anything.
+    thread_local std::map<std::string, std::unique_ptr<icu::TimeZone>> zones;
+    if (auto found = zones.find(text); found != zones.end())
+        return found->second.get();
+    auto zone = designatedZone(text);
+    return zone ? zones.emplace(text, std::move(zone)).first->second.get() : nullptr;
+}
+
+// Date formatters are costly to build and not thread-safe: each thread keeps its own, one per
+// pattern, in the locale and time zone current when it was built.
+struct DateFormatters {
+    std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> parsers;
+    std::unique_ptr<icu::SimpleDateFormat> display;
+    std::unique_ptr<icu::Calendar> scratch;
+    const std::unique_ptr<icu::TimeZone> defaultZone { icu::TimeZone::createDefault() };
+
+    // A calendar like the one the pattern's formatter reads with (the locale's own kind), for the
+    // shortcut; nothing unless that is the Gregorian calendar.
+    icu::Calendar* calendar(const std::string& pattern)
+    {
+        if (!scratch) {
+            auto* reader = parser(pattern);
+            if (!reader || std::string_view(reader->getCalendar()->getType()) != "gregorian")
+                return nullptr;
+            scratch.reset(reader->getCalendar()->clone());
+        }
+        return scratch.get();
+    }
+
+    icu::SimpleDateFormat* parser(const std::string& pattern)
+    {
+        auto& slot = parsers[pattern];
+        if (!slot) {
+            UErrorCode status = U_ZERO_ERROR;
+            auto created = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), icu::Locale::getDefault(), status);
+            if (U_FAILURE(status))
+                return nullptr;
+            created->adoptNumberFormat(new DateDigitsFormat);
+            slot = std::move(created);
+        }
+        return slot.get();
+    }
+
+    icu::SimpleDateFormat* displayFormat()
+    {
+        if (!display) {
+            UErrorCode status = U_ZERO_ERROR;
+            auto created = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(displayDatePattern, -1, US_INV),
+                                                                   icu::Locale::getDefault(), status);
+            if (U_FAILURE(status))
+                return nullptr;
+            display = std::move(created);
+        }
+        return display.get();
+    }
+};
+
+DateFormatters& dateFormatters()
+{
+    thread_local DateFormatters formatters;
+    return formatters;
+}
+
+// The shortcut for RFC 822 dates: the canonical shape only, with this locale's own abbreviated
+// names and ASCII digits, a real calendar date whose weekday agrees. Anything else (other
+// spacing, a wrong weekday, a leap second, a two-digit year) goes through ICU, so ICU's lenient
+// reading stays the rule and this only ever agrees with it.
+struct ShortcutNames {
+    bool usable = false;
+    std::string weekdays[8]; // 1 = Sunday, as ICU counts
+    std::string months[12];
+    std::string amPm[2];
+};
+
+const ShortcutNames& shortcutNames()
+{
+    thread_local ShortcutNames names = [] {
+        ShortcutNames built;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale locale = icu::Locale::getDefault();
+        std::unique_ptr<icu::NumberingSystem> numbering(icu::NumberingSystem::createInstance(locale, status));
+        icu::DateFormatSymbols symbols(locale, status);
+        if (U_FAILURE(status) || !numbering || std::string_view(numbering->getName()) != "latn")
+            return built;
+        int32_t count = 0;
+        const icu::UnicodeString* weekdays = symbols.getShortWeekdays(count);
+        if (count < 8)
+            return built;
+        for (int i = 1; i < 8; ++i)
+            weekdays[i].toUTF8String(built.weekdays[i]);
+        const icu::UnicodeString* months = symbols.getShortMonths(count);
+        if (count != 12)
+            return built;
+        for (int i = 0; i < 12; ++i)
+            months[i].toUTF8String(built.months[i]);
+        const icu::UnicodeString* amPm = symbols.getAmPmStrings(count);
+        if (count != 2)
+            return built;
+        amPm[0].toUTF8String(built.amPm[0]);
+        amPm[1].toUTF8String(built.amPm[1]);
+        built.usable = true;
+        return built;
+    }();
+    return names;
+}
+
+struct Fields {
+    int weekday = 0; // 1 = Sunday
+    int day = 0;
+    int month = 0; // 0 = January
+    int year = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    std::string_view rest;
+};
+
+// The day of the week of a Gregorian date, 1 = Sunday.
+int weekdayOf(int year, int month, int day)
+{
+    static const int offsets[] = { 0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4 };
+    if (month < 2)
+        year -= 1;
+    return (year + year / 4 - year / 100 + year / 400 + offsets[month] + day) % 7 + 1;
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::optional<Fields> readRFC822(std::string_view text, const ShortcutNames& names)
+{
+    Fields fields;
+    auto name = [&](const std::string* list, int first, int last, int& value) {
+        for (int i = first; i <= last; ++i) {
+            if (!list[i].empty() && text.starts_with(list[i])) {
+                value = i;
+                text.remove_prefix(list[i].size());
+                return true;
+            }
+        }
+        return false;
+    };
+    auto literal = [&](std::string_view expected) {
+        if (!text.starts_with(expected))
+            return false;
+        text.remove_prefix(expected.size());
+        return true;
+    };
+    auto number = [&](size_t minimum, size_t maximum, int& value) {
+        size_t length = 0;
+        value = 0;
+        while (length < text.size() && length < maximum && text[length] >= '0' && text[length] <= '9')
+            value = value * 10 + (text[length++] - '0');
+        // A longer run of digits reads differently in ICU: leave it to ICU.
+        if (length < minimum || (length < text.size() && text[length] >= '0' && text[length] <= '9'))
+            return false;
+        text.remove_prefix(length);
+        return true;
+    };
+    if (!name(names.weekdays, 1, 7, fields.weekday) || !literal(", ") || !number(1, 2, fields.day) || !literal(" ")
+        || !name(names.months, 0, 11, fields.month) || !literal(" ") || !number(4, 4, fields.year) || !literal(" ")
+        || !number(1, 2, fields.hour) || !literal(":") || !number(2, 2, fields.minute) || !literal(":") || !number(2, 2, fields.second))
+        return std::nullopt;
+    if (!text.empty() && !literal(" "))
+        return std::nullopt;
+    static const int monthLengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    int monthLength = monthLengths[fields.month] + (fields.month == 1 && isLeapYear(fields.year) ? 1 : 0);
+    if (fields.year < 1600 || fields.day < 1 || fields.day > monthLength || fields.hour > 23 || fields.minute > 59 || fields.second > 59)
+        return std::nullopt;
+    if (weekdayOf(fields.year, fields.month, fields.day) != fields.weekday)
+        return std::nullopt;
+    fields.rest = text;
+    return fields;
+}
+
+std::string twoDigits(int value)
+{
+    return { static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10) };
+}
+
+} // namespace
+
+std::optional<std::string> displayDateByShortcut(const std::string& text, const std::string& pattern)
+{
+    if (pattern != rfc822DatePattern)
+        return std::nullopt;
+    const ShortcutNames& names = shortcutNames();
+    if (!names.usable)
+        return std::nullopt;
+    auto fields = readRFC822(text, names);
+    if (!fields)
+        return std::nullopt;
+    auto& formatters = dateFormatters();
+    icu::Calendar* calendar = formatters.calendar(pattern);
+    if (!calendar)
+        return std::nullopt;
+    // The wall time in the zone the date names, else in the current zone, the way ICU reads it.
+    const icu::TimeZone* named = cachedZone(trimWhitespaceAndNewlines(fields->rest));
+    calendar->setTimeZone(named ? *named : *formatters.defaultZone);
+    calendar->clear();
+    calendar->set(fields->year, fields->month, fields->day, fields->hour, fields->minute, fields->second);
+    UErrorCode status = U_ZERO_ERROR;
+    UDate date = calendar->getTime(status);
+    // ... and shown in the current zone.
+    calendar->setTimeZone(*formatters.defaultZone);
+    calendar->setTime(date, status);
+    int year = calendar->get(UCAL_YEAR, status);
+    if (U_FAILURE(status) || calendar->get(UCAL_ERA, status) != 1 || year < 1000 || year > 9999)
+        return std::nullopt;
+    int hour = calendar->get(UCAL_HOUR, status);
+    std::string shown = names.weekdays[calendar->get(UCAL_DAY_OF_WEEK, status)];
+    shown += ", " + std::to_string(calendar->get(UCAL_DATE, status)) + " " + names.months[calendar->get(UCAL_MONTH, status)] + " "
+        + std::to_string(year) + " " + std::to_string(hour == 0 ? 12 : hour) + ":" + twoDigits(calendar->get(UCAL_MINUTE, status)) + ":"
+        + twoDigits(calendar->get(UCAL_SECOND, status)) + " " + names.amPm[calendar->get(UCAL_AM_PM, status)];
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return shown;
+}
+
+std::optional<std::string> displayDateThroughICU(const std::string& text, const std::string& pattern)
+{
+    auto& formatters = dateFormatters();
+    icu::SimpleDateFormat* parser = formatters.parser(pattern);
+    icu::SimpleDateFormat* display = formatters.displayFormat();
+    if (!parser || !display)
+        return std::nullopt;
+    icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
+    // Text after the last field still counts; when it names a time zone, the date was written in
+    // that zone and is read there. Feeds put the zone last ("... 06:30:00 +0000"), so guess it
+    // from the last word and parse once; only when the guess was wrong parse again.
+    auto parseIn = [&](const icu::TimeZone* zone, icu::ParsePosition& position) {
+        if (!zone)
+            return parser->parse(input, position);
+        std::unique_ptr<icu::TimeZone> original(parser->getTimeZone().clone());
+        parser->setTimeZone(*zone);
+        UDate parsed = parser->parse(input, position);
+        parser->setTimeZone(*original);
+        return parsed;
+    };
+    auto trailingText = [&](const icu::ParsePosition& position) {
+        std::string trailing;
+        icu::UnicodeString rest = input.tempSubString(position.getIndex());
+        rest.trim().toUTF8String(trailing);
+        return trailing;
+    };
+    size_t lastSpace = text.find_last_of(' ');
+    const icu::TimeZone* guessed = lastSpace == std::string::npos ? nullptr : cachedZone(trimWhitespaceAndNewlines(std::string_view(text).substr(lastSpace + 1)));
+    auto failed = [](const icu::ParsePosition& position) { return position.getIndex() == 0 || position.getErrorIndex() >= 0; };
+    icu::ParsePosition position(0);
+    UDate date = parseIn(guessed, position);
+    if (guessed && failed(position)) {
+        guessed = nullptr;
+        position = icu::ParsePosition(0);
+        date = parseIn(nullptr, position);
+    }
+    if (failed(position))
+        return std::nullopt;
+    std::string trailing = trailingText(position);
+    const icu::TimeZone* zone = trailing.empty() ? nullptr : cachedZone(trailing);
+    if (zone != guessed) {
+        icu::ParsePosition again(0);
+        UDate reparsed = parseIn(zone, again);
+        if (!failed(again))
+            date = reparsed;
+    }
+    icu::UnicodeString formatted;
+    display->format(date, formatted);
+    std::string result;
+    formatted.toUTF8String(result);
+    return result;
+}
+
+std::optional<std::string> displayDate(const std::string& text, const std::string& pattern)
+{
+    if (auto shown = displayDateByShortcut(text, pattern))
+        return shown;
+    return displayDateThroughICU(text, pattern);
+}
+
+} // namespace kw
