@@ -114,7 +114,8 @@ std::optional<std::string> firstImageSource(const std::string& markup)
         auto created = std::make_unique<icu::RegexMatcher>(icu::UnicodeString(R"(<img.*?src=["'](.*?)["'])", -1, US_INV), 0, status);
         return U_SUCCESS(status) ? std::move(created) : nullptr;
     }();
-    if (!matcher)
+    // The pattern starts with a literal "<img": most descriptions have none, and need no search.
+    if (!matcher || markup.find("<img") == std::string::npos)
         return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     UText input = UTEXT_INITIALIZER;

@@ -115,12 +115,12 @@ struct DateFormatters {
     std::unique_ptr<icu::Calendar> scratch;
     const std::unique_ptr<icu::TimeZone> defaultZone { icu::TimeZone::createDefault() };
 
-    // A calendar like the one the pattern's formatter reads with (the locale's own kind), for the
+    // A calendar like the one the formatters read with (the locale's own kind), for the
     // shortcut; nothing unless that is the Gregorian calendar.
-    icu::Calendar* calendar(const std::string& pattern)
+    icu::Calendar* calendar()
     {
         if (!scratch) {
-            auto* reader = parser(pattern);
+            auto* reader = parser(rfc822DatePattern);
             if (!reader || std::string_view(reader->getCalendar()->getType()) != "gregorian")
                 return nullptr;
             scratch.reset(reader->getCalendar()->clone());
@@ -283,28 +283,84 @@ std::string twoDigits(int value)
 
 } // namespace
 
+// "yyyy-MM-ddTHH:mm:ss" with "Z" or a numeric offset, as Atom feeds write every date.
+std::optional<UDate> readISO8601(std::string_view text, icu::Calendar& calendar)
+{
+    auto digits = [&](size_t at, size_t count, int& value) {
+        if (text.size() < at + count)
+            return false;
+        value = 0;
+        for (size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    Fields fields;
+    if (text.size() < 20 || !digits(0, 4, fields.year) || text[4] != '-' || !digits(5, 2, fields.month) || text[7] != '-' || !digits(8, 2, fields.day)
+        || text[10] != 'T' || !digits(11, 2, fields.hour) || text[13] != ':' || !digits(14, 2, fields.minute) || text[16] != ':'
+        || !digits(17, 2, fields.second))
+        return std::nullopt;
+    std::string_view zone = text.substr(19);
+    int offsetMinutes = 0;
+    if (zone != "Z") {
+        int hours = 0, minutes = 0;
+        bool colon = zone.size() == 6 && zone[3] == ':';
+        if ((zone.size() != 5 && !colon) || (zone[0] != '+' && zone[0] != '-') || !digits(20, 2, hours) || !digits(colon ? 23 : 22, 2, minutes)
+            || hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetMinutes = (zone[0] == '-' ? -1 : 1) * (hours * 60 + minutes);
+    }
+    static const int monthLengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (fields.year < 1600 || fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.hour > 23 || fields.minute > 59 || fields.second > 59
+        || fields.day > monthLengths[fields.month - 1] + (fields.month == 2 && isLeapYear(fields.year) ? 1 : 0))
+        return std::nullopt;
+    // The wall time at that offset: the same instant as that wall time in UTC, less the offset.
+    const icu::TimeZone* utc = cachedZone("GMT");
+    if (!utc)
+        return std::nullopt;
+    calendar.setTimeZone(*utc);
+    calendar.clear();
+    calendar.set(fields.year, fields.month - 1, fields.day, fields.hour, fields.minute, fields.second);
+    UErrorCode status = U_ZERO_ERROR;
+    UDate date = calendar.getTime(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return date - offsetMinutes * 60000.0;
+}
+
 std::optional<std::string> displayDateByShortcut(const std::string& text, const std::string& pattern)
 {
-    if (pattern != rfc822DatePattern)
+    bool rfc822 = pattern == rfc822DatePattern;
+    if (!rfc822 && pattern != iso8601DatePattern)
         return std::nullopt;
     const ShortcutNames& names = shortcutNames();
     if (!names.usable)
         return std::nullopt;
-    auto fields = readRFC822(text, names);
-    if (!fields)
-        return std::nullopt;
     auto& formatters = dateFormatters();
-    icu::Calendar* calendar = formatters.calendar(pattern);
+    icu::Calendar* calendar = formatters.calendar();
     if (!calendar)
         return std::nullopt;
-    // The wall time in the zone the date names, else in the current zone, the way ICU reads it.
-    const icu::TimeZone* named = cachedZone(trimWhitespaceAndNewlines(fields->rest));
-    calendar->setTimeZone(named ? *named : *formatters.defaultZone);
-    calendar->clear();
-    calendar->set(fields->year, fields->month, fields->day, fields->hour, fields->minute, fields->second);
+    UDate date = 0;
     UErrorCode status = U_ZERO_ERROR;
-    UDate date = calendar->getTime(status);
-    // ... and shown in the current zone.
+    if (rfc822) {
+        auto fields = readRFC822(text, names);
+        if (!fields)
+            return std::nullopt;
+        // The wall time in the zone the date names, else in the current zone, the way ICU reads it.
+        const icu::TimeZone* named = cachedZone(trimWhitespaceAndNewlines(fields->rest));
+        calendar->setTimeZone(named ? *named : *formatters.defaultZone);
+        calendar->clear();
+        calendar->set(fields->year, fields->month, fields->day, fields->hour, fields->minute, fields->second);
+        date = calendar->getTime(status);
+    } else {
+        auto read = readISO8601(text, *calendar);
+        if (!read)
+            return std::nullopt;
+        date = *read;
+    }
+    // Shown in the current zone.
     calendar->setTimeZone(*formatters.defaultZone);
     calendar->setTime(date, status);
     int year = calendar->get(UCAL_YEAR, status);

@@ -44,6 +44,21 @@ TEST(DateText, ShortcutAgreesWithICUInEveryLocaleAndZone)
         "Fri, 11 Dec 2026",
         "",
     };
+    const char* isoDates[] = {
+        "2026-12-08T09:30:45Z",
+        "2026-12-08T09:30:45+01:00",
+        "2026-12-08T09:30:45-0800",
+        "2026-12-08T23:30:45+05:45",
+        "2026-03-08T02:30:00-05:00",
+        "2024-02-29T00:00:00Z",
+        "2026-12-08T09:30:45.123Z", // fractions: ICU decides
+        "2026-02-30T09:30:45Z",
+        "2026-12-08T24:00:00Z",
+        "2026-12-08 09:30:45",
+        "2026-12-08T09:30:45",
+        "2026-12-08T09:30:45+1:00",
+        "Fri, 11 Dec 2026 15:04:05 +0000",
+    };
     int shortcuts = 0;
     for (auto* localeName : locales) {
         for (auto* zoneName : zones) {
@@ -51,20 +66,25 @@ TEST(DateText, ShortcutAgreesWithICUInEveryLocaleAndZone)
             icu::Locale::setDefault(icu::Locale(localeName), status);
             icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zoneName));
             std::thread([&] {
-                for (auto* date : dates) {
-                    auto icu = displayDateThroughICU(date, rfc822DatePattern);
-                    if (auto shortcut = displayDateByShortcut(date, rfc822DatePattern)) {
+                auto compare = [&](const char* date, const char* pattern) {
+                    auto icu = displayDateThroughICU(date, pattern);
+                    if (auto shortcut = displayDateByShortcut(date, pattern)) {
                         ++shortcuts;
                         EXPECT_EQ(shortcut, icu) << date << " in " << localeName << ", " << zoneName;
                     }
-                    EXPECT_EQ(displayDate(date, rfc822DatePattern), icu) << date << " in " << localeName << ", " << zoneName;
-                }
+                    EXPECT_EQ(displayDate(date, pattern), icu) << date << " in " << localeName << ", " << zoneName;
+                };
+                for (auto* date : dates)
+                    compare(date, rfc822DatePattern);
+                for (auto* date : isoDates)
+                    compare(date, iso8601DatePattern);
             }).join();
         }
     }
     test::useFixedLocaleAndZone();
-    // English dates in the English locales, and the few written in French or German there.
-    EXPECT_GE(shortcuts, 2 * 5 * 7 + 2 * 5);
+    // English dates in the English locales, the few written in French or German there, and the
+    // ISO dates in every locale with ASCII digits and the Gregorian calendar.
+    EXPECT_GE(shortcuts, 2 * 5 * 7 + 2 * 5 + 4 * 5 * 5);
 }
 
 TEST(DateText, ShortcutReadsTheZoneTheDateNames)
