@@ -104,8 +104,18 @@ xmlDocPtr parseWithEncoding(std::span<const std::uint8_t> body, const char* enco
 ParsedDocument parseDocument(std::span<const std::uint8_t> body)
 {
     std::string declared = declaredEncoding(body);
-    if (declared == "UTF-8" || declared == "utf-8")
+    if (declared == "UTF-8" || declared == "utf-8") {
+        // libxml2 reads a document that declares UTF-8 as UTF-8 by itself; naming the encoding
+        // only makes it copy the whole body through a converter first (a tenth of the parse time
+        // and the body's size again in memory). Should libxml2 have taken the document for
+        // something else, read it again with the encoding named.
+        xmlDocPtr document = parseWithEncoding(body, nullptr);
+        if (document && (!document->encoding || xmlStrcasecmp(document->encoding, BAD_CAST "UTF-8") == 0))
+            return { document, "UTF-8" };
+        if (document)
+            xmlFreeDoc(document);
         return { parseWithEncoding(body, "UTF-8"), "UTF-8" };
+    }
     std::string lower = declared;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower == "iso-8859-1")
