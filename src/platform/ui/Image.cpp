@@ -6,6 +6,7 @@
 #include <cmath>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <string>
+#include <string_view>
 
 namespace kw {
 
@@ -44,6 +45,32 @@ std::optional<std::vector<std::uint8_t>> encode(GdkPixbuf* pixbuf, const char* t
     return bytes;
 }
 
+// A loader for the bytes' format. Left to itself a loader finds the format through GIO's content
+// type sniffing, which costs more than decoding a thumbnail; the formats feeds and archives carry
+// are told by their first bytes. Anything else is left to the sniffing.
+GdkPixbufLoader* newLoaderFor(std::span<const std::uint8_t> bytes)
+{
+    struct Signature {
+        std::string_view magic;
+        const char* type;
+    };
+    static constexpr Signature signatures[] = {
+        { "\x89PNG\r\n\x1a\n", "png" },
+        { "\xff\xd8\xff", "jpeg" },
+        { "GIF87a", "gif" },
+        { "GIF89a", "gif" },
+    };
+    std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 8));
+    for (auto& signature : signatures) {
+        if (head.starts_with(signature.magic)) {
+            if (GdkPixbufLoader* typed = gdk_pixbuf_loader_new_with_type(signature.type, nullptr))
+                return typed;
+            break;
+        }
+    }
+    return gdk_pixbuf_loader_new();
+}
+
 } // namespace
 
 Image::Image(void* pixbuf)
@@ -61,7 +88,9 @@ std::shared_ptr<const Image> Image::imageWithData(std::span<const std::uint8_t> 
 {
     if (bytes.empty())
         return nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GdkPixbufLoader* loader = newLoaderFor(bytes);
+    if (!loader)
+        return nullptr;
     bool tooLarge = false;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(limitSize), &tooLarge);
     GError* error = nullptr;

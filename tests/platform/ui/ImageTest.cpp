@@ -45,6 +45,15 @@ TEST(Image, EncodesAndDecodesPngAndJpeg)
     EXPECT_NEAR(pixel[1], 0x66, 4);
     EXPECT_NEAR(pixel[2], 0x99, 4);
     EXPECT_GT(image->jpegRepresentation(1.0)->size(), image->jpegRepresentation(0.05)->size());
+
+    // GIF is decoded too (feeds' thumbnails often are); gdk-pixbuf cannot write one, so a 1x1 literal.
+    const std::vector<std::uint8_t> gif { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xff, 0x00, 0x00,
+                                          0xff, 0xff, 0xff, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44,
+                                          0x01, 0x00, 0x3b };
+    auto fromGif = Image::imageWithData(gif);
+    ASSERT_TRUE(fromGif);
+    EXPECT_EQ(fromGif->width(), 1);
+    EXPECT_EQ(fromGif->rgbaPixels()[0], 0xff) << "the first palette colour, red";
 }
 
 TEST(Image, RefusesWhatIsNotAnImageOrTooLarge)
