@@ -74,19 +74,25 @@ std::string replacingTags(const std::string& text)
     return out;
 }
 
+// The text without any of `characters` (a few ASCII ones: line breaks, tabs). Descriptions can be
+// long, so the bytes are looked up in a table rather than searched for one by one.
 std::string removing(const std::string& text, std::string_view characters)
 {
-    size_t at = text.find_first_of(characters);
-    if (at == std::string::npos)
-        return text;
+    bool drop[256] = {};
+    for (char c : characters)
+        drop[static_cast<unsigned char>(c)] = true;
     std::string out;
-    out.reserve(text.size());
     size_t from = 0;
-    while (at != std::string::npos) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (!drop[static_cast<unsigned char>(text[at])])
+            continue;
+        if (out.empty())
+            out.reserve(text.size());
         out.append(text, from, at - from);
         from = at + 1;
-        at = text.find_first_of(characters, from);
     }
+    if (from == 0)
+        return text;
     out.append(text, from, std::string::npos);
     return out;
 }
