@@ -43,7 +43,8 @@ public:
     std::shared_ptr<Feed> mergeFeed(const std::shared_ptr<Feed>& fresh);
     std::shared_ptr<Feed> mergeFeed(const std::shared_ptr<Feed>& fresh, std::int64_t storyLimit);
 
-    // Held for a whole merge or archive write.
+    // Held for a whole merge or archive write. Entries have no lock of their own: whoever changes
+    // an entry of a feed that may be being archived (a thumbnail that arrived) holds this too.
     std::recursive_mutex& recordLock() const { return m_recordLock; }
 
     Value encode() const;
