@@ -84,6 +84,64 @@ Image::~Image()
         g_object_unref(pixbufOf(m_pixbuf));
 }
 
+void* Image::pixbuf() const
+{
+    std::call_once(m_decoded, [this] {
+        if (m_pixbuf || !m_png)
+            return;
+        auto decoded = imageWithData(*m_png);
+        if (decoded && decoded->width() == m_pngWidth && decoded->height() == m_pngHeight) {
+            m_pixbuf = g_object_ref(pixbufOf(decoded->pixbuf()));
+            return;
+        }
+        // Laid out as a PNG, but its data does not decode: a transparent image of its size.
+        GdkPixbuf* blank = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, m_pngWidth, m_pngHeight);
+        if (blank)
+            gdk_pixbuf_fill(blank, 0);
+        m_pixbuf = blank;
+    });
+    return m_pixbuf;
+}
+
+std::shared_ptr<const Image> Image::imageWithPNGData(std::vector<std::uint8_t> png)
+{
+    // Walk the chunks: the signature, IHDR first with a size within the limits, every chunk inside
+    // the bytes, image data, and IEND. The pixels themselves wait until they are wanted.
+    static constexpr std::uint8_t signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    auto read32 = [&](size_t at) {
+        return (std::uint32_t(png[at]) << 24) | (std::uint32_t(png[at + 1]) << 16) | (std::uint32_t(png[at + 2]) << 8) | std::uint32_t(png[at + 3]);
+    };
+    if (png.size() < 8 + 25 || !std::equal(std::begin(signature), std::end(signature), png.begin()))
+        return nullptr;
+    if (read32(8) != 13 || std::string_view(reinterpret_cast<const char*>(&png[12]), 4) != "IHDR")
+        return nullptr;
+    std::uint32_t width = read32(16);
+    std::uint32_t height = read32(20);
+    if (width == 0 || height == 0 || width > std::uint32_t(maximumDimension) || height > std::uint32_t(maximumDimension)
+        || std::int64_t(width) * height > maximumPixels)
+        return nullptr;
+    bool hasData = false;
+    bool ended = false;
+    for (size_t at = 8; !ended;) {
+        if (png.size() - at < 12)
+            return nullptr;
+        std::uint32_t length = read32(at);
+        if (length > png.size() - at - 12)
+            return nullptr;
+        std::string_view type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        hasData = hasData || type == "IDAT";
+        ended = type == "IEND";
+        at += 12 + length;
+    }
+    if (!hasData)
+        return nullptr;
+    std::shared_ptr<Image> image(new Image(nullptr));
+    image->m_pngWidth = static_cast<int>(width);
+    image->m_pngHeight = static_cast<int>(height);
+    image->m_png = std::move(png);
+    return image;
+}
+
 std::shared_ptr<const Image> Image::imageWithData(std::span<const std::uint8_t> bytes)
 {
     if (bytes.empty())
@@ -143,27 +201,27 @@ std::shared_ptr<const Image> Image::imageWithColour(int width, int height, std::
 
 int Image::width() const
 {
-    return gdk_pixbuf_get_width(pixbufOf(m_pixbuf));
+    return gdk_pixbuf_get_width(pixbufOf(pixbuf()));
 }
 
 int Image::height() const
 {
-    return gdk_pixbuf_get_height(pixbufOf(m_pixbuf));
+    return gdk_pixbuf_get_height(pixbufOf(pixbuf()));
 }
 
 bool Image::hasAlpha() const
 {
-    return gdk_pixbuf_get_has_alpha(pixbufOf(m_pixbuf));
+    return gdk_pixbuf_get_has_alpha(pixbufOf(pixbuf()));
 }
 
 std::vector<std::uint8_t> Image::rgbaPixels() const
 {
-    GdkPixbuf* pixbuf = pixbufOf(m_pixbuf);
+    GdkPixbuf* source = pixbufOf(pixbuf());
     int w = width();
     int h = height();
-    int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    int channels = gdk_pixbuf_get_n_channels(source);
+    int stride = gdk_pixbuf_get_rowstride(source);
+    const guint8* pixels = gdk_pixbuf_read_pixels(source);
     std::vector<std::uint8_t> out(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y) {
         const guint8* row = pixels + static_cast<size_t>(y) * stride;
@@ -182,31 +240,31 @@ std::optional<std::vector<std::uint8_t>> Image::pngRepresentation() const
 {
     if (m_png)
         return m_png;
-    return encode(pixbufOf(m_pixbuf), "png", nullptr, nullptr);
+    return encode(pixbufOf(pixbuf()), "png", nullptr, nullptr);
 }
 
 std::optional<std::vector<std::uint8_t>> Image::jpegRepresentation(double quality) const
 {
     int percent = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
     std::string value = std::to_string(std::max(percent, 1));
-    GdkPixbuf* pixbuf = pixbufOf(m_pixbuf);
+    GdkPixbuf* source = pixbufOf(pixbuf());
     // JPEG has no alpha channel; flatten first.
-    if (gdk_pixbuf_get_has_alpha(pixbuf)) {
-        GdkPixbuf* flat = gdk_pixbuf_composite_color_simple(pixbuf, width(), height(), GDK_INTERP_NEAREST, 255, 8, 0xffffffff, 0xffffffff);
+    if (gdk_pixbuf_get_has_alpha(source)) {
+        GdkPixbuf* flat = gdk_pixbuf_composite_color_simple(source, width(), height(), GDK_INTERP_NEAREST, 255, 8, 0xffffffff, 0xffffffff);
         if (!flat)
             return std::nullopt;
         auto bytes = encode(flat, "jpeg", "quality", value.c_str());
         g_object_unref(flat);
         return bytes;
     }
-    return encode(pixbuf, "jpeg", "quality", value.c_str());
+    return encode(source, "jpeg", "quality", value.c_str());
 }
 
 std::shared_ptr<const Image> Image::scaledTo(int targetWidth, int targetHeight, Interpolation interpolation) const
 {
     if (targetWidth <= 0 || targetHeight <= 0 || targetWidth > maximumDimension || targetHeight > maximumDimension)
         return nullptr;
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbufOf(m_pixbuf), targetWidth, targetHeight,
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbufOf(pixbuf()), targetWidth, targetHeight,
                                                 interpolation == Interpolation::Nearest ? GDK_INTERP_NEAREST : GDK_INTERP_BILINEAR);
     if (!scaled)
         return nullptr;

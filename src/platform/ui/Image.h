@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,6 +27,11 @@ public:
     // applied. Nothing for bytes that are not an image or exceed the limits.
     static std::shared_ptr<const Image> imageWithData(std::span<const std::uint8_t> bytes);
     static std::shared_ptr<const Image> imageWithContentsOfFile(const std::filesystem::path& path);
+    // A PNG whose pixels are decoded the first time they are needed (from any thread), for
+    // thumbnails read back from an archive: a list shows a few of them, and writing the archive
+    // again needs only the bytes. Nothing for bytes that are not laid out as a PNG within the size
+    // limits; a PNG whose compressed data is damaged shows as transparent.
+    static std::shared_ptr<const Image> imageWithPNGData(std::vector<std::uint8_t> png);
     // An RGBA image of one colour, for placeholders and tests.
     static std::shared_ptr<const Image> imageWithColour(int width, int height, std::uint32_t rgba);
 
@@ -44,13 +50,20 @@ public:
     std::shared_ptr<const Image> scaledTo(int width, int height, Interpolation interpolation = Interpolation::Smooth) const;
 
     // The backend's own handle (a GdkPixbuf*), for platform code that draws it.
-    void* nativeHandle() const { return m_pixbuf; }
+    void* nativeHandle() const { return pixbuf(); }
 
 private:
     explicit Image(void* pixbuf);
-    void* m_pixbuf = nullptr;
-    // The PNG bytes the image was decoded from, so archiving it again does not re-encode.
+    // The pixels, decoding the PNG bytes first if that has not happened yet.
+    void* pixbuf() const;
+
+    mutable std::once_flag m_decoded;
+    mutable void* m_pixbuf = nullptr;
+    // The PNG bytes the image was decoded (or is to be decoded) from, so archiving it again does
+    // not re-encode.
     std::optional<std::vector<std::uint8_t>> m_png;
+    int m_pngWidth = 0;
+    int m_pngHeight = 0;
 };
 
 } // namespace kw

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <thread>
 #include <zlib.h>
 
 namespace kw {
@@ -83,6 +85,76 @@ TEST(Image, Scaling)
     EXPECT_EQ(scaled->height(), 8);
     EXPECT_EQ(scaled->rgbaPixels()[1], 0xff);
     EXPECT_FALSE(image->scaledTo(0, 5));
+}
+
+} // namespace
+} // namespace kw
+
+namespace kw {
+namespace {
+
+// Where a chunk of the given type starts in a PNG (its length field), or npos.
+size_t chunkAt(const std::vector<std::uint8_t>& png, std::string_view type)
+{
+    std::string_view text(reinterpret_cast<const char*>(png.data()), png.size());
+    size_t at = text.find(type);
+    return at == std::string_view::npos ? at : at - 4;
+}
+
+TEST(Image, PNGDecodedWhenFirstNeeded)
+{
+    auto source = Image::imageWithColour(24, 12, 0x20406080);
+    auto png = *source->pngRepresentation();
+    auto deferred = Image::imageWithPNGData(png);
+    ASSERT_TRUE(deferred);
+    EXPECT_EQ(deferred->pngRepresentation(), png) << "stored again as it came, without a decode";
+    EXPECT_EQ(deferred->width(), 24);
+    EXPECT_EQ(deferred->height(), 12);
+    EXPECT_EQ(deferred->rgbaPixels(), source->rgbaPixels());
+
+    auto noData = png;
+    size_t idat = chunkAt(noData, "IDAT");
+    noData[idat + 4] = 'x'; // a chunk of an unknown kind instead of the image data
+    auto damaged = png;
+    for (size_t i = chunkAt(damaged, "IDAT") + 8; i < chunkAt(damaged, "IEND"); ++i)
+        damaged[i] ^= 0x5a;
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        bool accepted;
+        const char* what;
+    };
+    Case cases[] = {
+        { { 'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g' }, false, "text" },
+        { std::vector<std::uint8_t>(png.begin(), png.end() - 6), false, "cut inside its last chunk" },
+        { pngHeaderOnly(100000, 100000), false, "announces ten billion pixels" },
+        { noData, false, "no image data" },
+        { damaged, true, "image data damaged" },
+    };
+    for (auto& c : cases) {
+        auto image = Image::imageWithPNGData(c.bytes);
+        EXPECT_EQ(image != nullptr, c.accepted) << c.what;
+        if (image) {
+            // Decoding fails late: the image keeps its size and shows nothing.
+            EXPECT_EQ(image->width(), 24) << c.what;
+            EXPECT_EQ(image->rgbaPixels()[3], 0) << c.what;
+        }
+    }
+}
+
+// Under ThreadSanitizer too: the first uses of one image from several threads decode it once.
+TEST(ImageThreads, DeferredDecodeFromManyThreads)
+{
+    auto source = Image::imageWithColour(16, 16, 0x11223344);
+    auto deferred = Image::imageWithPNGData(*source->pngRepresentation());
+    ASSERT_TRUE(deferred);
+    std::vector<std::vector<std::uint8_t>> seen(6);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = deferred->rgbaPixels(); });
+    for (auto& thread : threads)
+        thread.join();
+    for (auto& pixels : seen)
+        EXPECT_EQ(pixels, source->rgbaPixels());
 }
 
 } // namespace
