@@ -9,6 +9,7 @@
 #include "feed/XMLEntities.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/Image.h"
 
 #include <cstdlib>
 #include <cstdio>
@@ -80,8 +81,12 @@ void feedArchive(std::span<const std::uint8_t> bytes)
     auto again = Feed::unarchive(feed->archivedData());
     require(again != nullptr, "an accepted archive did not survive a second write");
     require(again->entryCount() == feed->entryCount(), "a second write lost entries");
-    for (auto& entry : feed->entries())
+    for (auto& entry : feed->entries()) {
         (void)entry->toJavascript();
+        // Stored thumbnails decode when a row shows them: make that happen.
+        if (auto& image = entry->thumbnailImage())
+            require(image->rgbaPixels().size() == static_cast<size_t>(image->width()) * image->height() * 4, "thumbnail pixels do not match its size");
+    }
 }
 
 void configuration(std::span<const std::uint8_t> bytes)
