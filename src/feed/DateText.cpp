@@ -2,6 +2,7 @@
 
 #include "feed/FeedText.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -281,10 +282,41 @@ std::string twoDigits(int value)
     return { static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10) };
 }
 
-} // namespace
+// Days since 1970-01-01 of a date of the Gregorian calendar (month 1 to 12), and back.
+std::int64_t daysFromCivil(std::int64_t year, int month, int day)
+{
+    year -= month <= 2;
+    std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    std::int64_t yearOfEra = year - era * 400;
+    std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void civilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day)
+{
+    days += 719468;
+    std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    std::int64_t dayOfEra = days - era * 146097;
+    std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    std::int64_t shifted = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = yearOfEra + era * 400 + (month <= 2);
+}
+
+constexpr double millisecondsPerDay = 86400000.0;
+
+// The instant of a wall time read at a fixed offset from UTC (every zone a date can name is one).
+UDate instantAt(const Fields& fields, double offsetMilliseconds)
+{
+    double days = static_cast<double>(daysFromCivil(fields.year, fields.month + 1, fields.day));
+    return days * millisecondsPerDay + ((fields.hour * 60.0 + fields.minute) * 60.0 + fields.second) * 1000.0 - offsetMilliseconds;
+}
 
 // "yyyy-MM-ddTHH:mm:ss" with "Z" or a numeric offset, as Atom feeds write every date.
-std::optional<UDate> readISO8601(std::string_view text, icu::Calendar& calendar)
+std::optional<UDate> readISO8601(std::string_view text)
 {
     auto digits = [&](size_t at, size_t count, int& value) {
         if (text.size() < at + count)
@@ -316,19 +348,11 @@ std::optional<UDate> readISO8601(std::string_view text, icu::Calendar& calendar)
     if (fields.year < 1600 || fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.hour > 23 || fields.minute > 59 || fields.second > 59
         || fields.day > monthLengths[fields.month - 1] + (fields.month == 2 && isLeapYear(fields.year) ? 1 : 0))
         return std::nullopt;
-    // The wall time at that offset: the same instant as that wall time in UTC, less the offset.
-    const icu::TimeZone* utc = cachedZone("GMT");
-    if (!utc)
-        return std::nullopt;
-    calendar.setTimeZone(*utc);
-    calendar.clear();
-    calendar.set(fields.year, fields.month - 1, fields.day, fields.hour, fields.minute, fields.second);
-    UErrorCode status = U_ZERO_ERROR;
-    UDate date = calendar.getTime(status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    return date - offsetMinutes * 60000.0;
+    fields.month -= 1;
+    return instantAt(fields, offsetMinutes * 60000.0);
 }
+
+} // namespace
 
 std::optional<std::string> displayDateByShortcut(const std::string& text, const std::string& pattern)
 {
@@ -339,6 +363,7 @@ std::optional<std::string> displayDateByShortcut(const std::string& text, const 
     if (!names.usable)
         return std::nullopt;
     auto& formatters = dateFormatters();
+    // In the current zone, which the calendar keeps.
     icu::Calendar* calendar = formatters.calendar();
     if (!calendar)
         return std::nullopt;
@@ -349,30 +374,41 @@ std::optional<std::string> displayDateByShortcut(const std::string& text, const 
         if (!fields)
             return std::nullopt;
         // The wall time in the zone the date names, else in the current zone, the way ICU reads it.
-        const icu::TimeZone* named = cachedZone(trimWhitespaceAndNewlines(fields->rest));
-        calendar->setTimeZone(named ? *named : *formatters.defaultZone);
-        calendar->clear();
-        calendar->set(fields->year, fields->month, fields->day, fields->hour, fields->minute, fields->second);
-        date = calendar->getTime(status);
+        if (const icu::TimeZone* named = cachedZone(trimWhitespaceAndNewlines(fields->rest))) {
+            date = instantAt(*fields, named->getRawOffset());
+        } else {
+            calendar->clear();
+            calendar->set(fields->year, fields->month, fields->day, fields->hour, fields->minute, fields->second);
+            date = calendar->getTime(status);
+        }
     } else {
-        auto read = readISO8601(text, *calendar);
+        auto read = readISO8601(text);
         if (!read)
             return std::nullopt;
         date = *read;
     }
-    // Shown in the current zone.
-    calendar->setTimeZone(*formatters.defaultZone);
-    calendar->setTime(date, status);
-    int year = calendar->get(UCAL_YEAR, status);
-    if (U_FAILURE(status) || calendar->get(UCAL_ERA, status) != 1 || year < 1000 || year > 9999)
-        return std::nullopt;
-    int hour = calendar->get(UCAL_HOUR, status);
-    std::string shown = names.weekdays[calendar->get(UCAL_DAY_OF_WEEK, status)];
-    shown += ", " + std::to_string(calendar->get(UCAL_DATE, status)) + " " + names.months[calendar->get(UCAL_MONTH, status)] + " "
-        + std::to_string(year) + " " + std::to_string(hour == 0 ? 12 : hour) + ":" + twoDigits(calendar->get(UCAL_MINUTE, status)) + ":"
-        + twoDigits(calendar->get(UCAL_SECOND, status)) + " " + names.amPm[calendar->get(UCAL_AM_PM, status)];
+    // Shown in the current zone: its offset at that instant, then the calendar date of that.
+    int32_t raw = 0;
+    int32_t daylight = 0;
+    formatters.defaultZone->getOffset(date, false, raw, daylight, status);
     if (U_FAILURE(status))
         return std::nullopt;
+    double local = date + raw + daylight;
+    double days = std::floor(local / millisecondsPerDay);
+    auto secondOfDay = static_cast<int>((local - days * millisecondsPerDay) / 1000.0);
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
+    civilFromDays(static_cast<std::int64_t>(days), year, month, day);
+    // Before 1600 ICU switches to the Julian calendar; after 9999 years have more digits.
+    if (year < 1600 || year > 9999)
+        return std::nullopt;
+    int weekday = static_cast<int>(((static_cast<std::int64_t>(days) % 7 + 7) % 7 + 4) % 7) + 1; // 1970-01-01 was a Thursday
+    int hour = secondOfDay / 3600;
+    std::string shown = names.weekdays[weekday];
+    shown += ", " + std::to_string(day) + " " + names.months[month - 1] + " " + std::to_string(year) + " "
+        + std::to_string(hour % 12 == 0 ? 12 : hour % 12) + ":" + twoDigits(secondOfDay / 60 % 60) + ":" + twoDigits(secondOfDay % 60) + " "
+        + names.amPm[hour < 12 ? 0 : 1];
     return shown;
 }
 
