@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UTF8.h"
+#include "platform/foundation/XMLErrors.h"
 
 #include "platform/foundation/BinaryPlistGuard.h"
 #include "platform/foundation/FileSystem.h"
@@ -280,6 +281,7 @@ Result<Value> PropertyList::read(std::string_view bytes)
     }
     if (!binary && xmlNestingExceeds(bytes, maximumDepth))
         return fail(stringWithFormat("property list nested deeper than %d levels", maximumDepth));
+    silenceXMLErrorsOnThisThread();
     plist_t root = nullptr;
     if (binary)
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
