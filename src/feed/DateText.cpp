@@ -217,18 +217,42 @@ struct Fields {
     std::string_view rest;
 };
 
-// The day of the week of a Gregorian date, 1 = Sunday.
-int weekdayOf(int year, int month, int day)
+// Days since 1970-01-01 of a date of the Gregorian calendar (month 1 to 12), and back.
+std::int64_t daysFromCivil(std::int64_t year, int month, int day)
 {
-    static const int offsets[] = { 0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4 };
-    if (month < 2)
-        year -= 1;
-    return (year + year / 4 - year / 100 + year / 400 + offsets[month] + day) % 7 + 1;
+    year -= month <= 2;
+    std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    std::int64_t yearOfEra = year - era * 400;
+    std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
 }
 
-bool isLeapYear(int year)
+void civilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day)
 {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    days += 719468;
+    std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    std::int64_t dayOfEra = days - era * 146097;
+    std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    std::int64_t shifted = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = yearOfEra + era * 400 + (month <= 2);
+}
+
+// The day of the week of a day counted from 1970-01-01 (a Thursday), 1 = Sunday as ICU counts.
+int weekdayOfDay(std::int64_t days)
+{
+    return static_cast<int>(((days % 7 + 7) % 7 + 4) % 7) + 1;
+}
+
+// Days in a month (0 = January) of the Gregorian calendar.
+int daysInMonth(int year, int month)
+{
+    static const int lengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return lengths[month] + (month == 1 && leap ? 1 : 0);
 }
 
 std::optional<Fields> readRFC822(std::string_view text, const ShortcutNames& names)
@@ -267,11 +291,9 @@ std::optional<Fields> readRFC822(std::string_view text, const ShortcutNames& nam
         return std::nullopt;
     if (!text.empty() && !literal(" "))
         return std::nullopt;
-    static const int monthLengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    int monthLength = monthLengths[fields.month] + (fields.month == 1 && isLeapYear(fields.year) ? 1 : 0);
-    if (fields.year < 1600 || fields.day < 1 || fields.day > monthLength || fields.hour > 23 || fields.minute > 59 || fields.second > 59)
+    if (fields.year < 1600 || fields.day < 1 || fields.day > daysInMonth(fields.year, fields.month) || fields.hour > 23 || fields.minute > 59 || fields.second > 59)
         return std::nullopt;
-    if (weekdayOf(fields.year, fields.month, fields.day) != fields.weekday)
+    if (weekdayOfDay(daysFromCivil(fields.year, fields.month + 1, fields.day)) != fields.weekday)
         return std::nullopt;
     fields.rest = text;
     return fields;
@@ -280,30 +302,6 @@ std::optional<Fields> readRFC822(std::string_view text, const ShortcutNames& nam
 std::string twoDigits(int value)
 {
     return { static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10) };
-}
-
-// Days since 1970-01-01 of a date of the Gregorian calendar (month 1 to 12), and back.
-std::int64_t daysFromCivil(std::int64_t year, int month, int day)
-{
-    year -= month <= 2;
-    std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    std::int64_t yearOfEra = year - era * 400;
-    std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-void civilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day)
-{
-    days += 719468;
-    std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    std::int64_t dayOfEra = days - era * 146097;
-    std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    std::int64_t shifted = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
-    month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
-    year = yearOfEra + era * 400 + (month <= 2);
 }
 
 constexpr double millisecondsPerDay = 86400000.0;
@@ -344,9 +342,8 @@ std::optional<UDate> readISO8601(std::string_view text)
             return std::nullopt;
         offsetMinutes = (zone[0] == '-' ? -1 : 1) * (hours * 60 + minutes);
     }
-    static const int monthLengths[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     if (fields.year < 1600 || fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.hour > 23 || fields.minute > 59 || fields.second > 59
-        || fields.day > monthLengths[fields.month - 1] + (fields.month == 2 && isLeapYear(fields.year) ? 1 : 0))
+        || fields.day > daysInMonth(fields.year, fields.month - 1))
         return std::nullopt;
     fields.month -= 1;
     return instantAt(fields, offsetMinutes * 60000.0);
@@ -403,7 +400,7 @@ std::optional<std::string> displayDateByShortcut(const std::string& text, const 
     // Before 1600 ICU switches to the Julian calendar; after 9999 years have more digits.
     if (year < 1600 || year > 9999)
         return std::nullopt;
-    int weekday = static_cast<int>(((static_cast<std::int64_t>(days) % 7 + 7) % 7 + 4) % 7) + 1; // 1970-01-01 was a Thursday
+    int weekday = weekdayOfDay(static_cast<std::int64_t>(days));
     int hour = secondOfDay / 3600;
     std::string shown = names.weekdays[weekday];
     shown += ", " + std::to_string(day) + " " + names.months[month - 1] + " " + std::to_string(year) + " "
