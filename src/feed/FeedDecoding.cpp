@@ -96,7 +96,7 @@ xmlDocPtr parseWithEncoding(std::span<const std::uint8_t> body, const char* enco
 {
     if (body.empty() || body.size() > static_cast<size_t>(INT_MAX))
         return nullptr;
-    silenceXMLErrorsOnThisThread();
+    prepareXMLOnThisThread();
     // No XML_PARSE_NOENT (entities stay references, so declared entities cannot be expanded into
     // a bomb), no XML_PARSE_HUGE (libxml2 keeps its limits on depth and text size), no DTD loading.
     return xmlReadMemory(reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr, encoding,

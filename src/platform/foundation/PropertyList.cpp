@@ -281,7 +281,7 @@ Result<Value> PropertyList::read(std::string_view bytes)
     }
     if (!binary && xmlNestingExceeds(bytes, maximumDepth))
         return fail(stringWithFormat("property list nested deeper than %d levels", maximumDepth));
-    silenceXMLErrorsOnThisThread();
+    prepareXMLOnThisThread();
     plist_t root = nullptr;
     if (binary)
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

@@ -1,6 +1,9 @@
 #include "platform/foundation/XMLErrors.h"
 
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+
+#include <mutex>
 
 namespace kw {
 
@@ -11,14 +14,16 @@ void ignoreStructured(void*, xmlErrorPtr) { }
 
 } // namespace
 
-void silenceXMLErrorsOnThisThread()
+void prepareXMLOnThisThread()
 {
-    thread_local bool silenced = false;
-    if (silenced)
+    thread_local bool prepared = false;
+    if (prepared)
         return;
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
     xmlSetGenericErrorFunc(nullptr, ignoreGeneric);
     xmlSetStructuredErrorFunc(nullptr, ignoreStructured);
-    silenced = true;
+    prepared = true;
 }
 
 } // namespace kw
