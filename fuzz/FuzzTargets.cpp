@@ -51,6 +51,22 @@ void readEveryValue(const Value& value, int depth)
     require(depth <= PropertyList::maximumDepth + 1, "a value nested deeper than property lists allow");
 }
 
+// Enough story elements for the parse to leave some out of its tree.
+bool mayHaveStoriesPastTheLimit(std::string_view text)
+{
+    size_t found = 0;
+    for (std::string_view name : { "item", "entry" }) {
+        for (size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + name.size()))
+            ++found;
+    }
+    return found > static_cast<size_t>(AbstractParser::maxEntriesDefault);
+}
+
+std::string dumpJSON(const Feed& feed)
+{
+    return feedToJSON(feed).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 } // namespace
 
 void feedBody(std::span<const std::uint8_t> bytes)
@@ -58,13 +74,22 @@ void feedBody(std::span<const std::uint8_t> bytes)
     auto feed = parseFeedBody(bytes);
     require(feed != nullptr, "parseFeedBody gave no feed");
 
+    if (mayHaveStoriesPastTheLimit(asText(bytes))) {
+        // Leaving the stories past the limit out of the tree must not change the feed.
+        auto whole = feedDecoding::parseDocument(bytes);
+        auto fromWhole = feedDecoding::feedFromDocument(whole.document);
+        if (whole.document)
+            xmlFreeDoc(whole.document);
+        require(dumpJSON(*fromWhole) == dumpJSON(*feed), "the feed differs from the one the whole tree gives");
+    }
+
     // What the tab does next: store it, read it back on the next launch, merge the next fetch.
     auto archived = feed->archivedData();
     auto restored = Feed::unarchive(archived);
     require(restored != nullptr, "a parsed feed did not read back from its archive");
     require(restored->entryCount() == feed->entryCount(), "the archive lost entries");
     restored->mergeFeed(feed, 100);
-    (void)feedToJSON(*restored).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    (void)dumpJSON(*restored);
     for (auto& entry : restored->entries()) {
         (void)entry->toJavascript();
         (void)entry->getDisplayContent();

@@ -9,12 +9,6 @@
 
 namespace kw {
 
-namespace {
-
-constexpr const char* atomNamespace = "http://www.w3.org/2005/Atom";
-
-} // namespace
-
 ATOMParser::ATOMParser(xmlDocPtr document, ParseProgress* object)
     : AbstractParser(document, object)
 {

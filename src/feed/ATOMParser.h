@@ -9,6 +9,8 @@ namespace kw {
 // the feed-level links are taken by local name whatever their namespace.
 class ATOMParser : public AbstractParser {
 public:
+    static constexpr const char* atomNamespace = "http://www.w3.org/2005/Atom";
+
     ATOMParser(xmlDocPtr document, ParseProgress* object);
 
     std::shared_ptr<Feed> parse() override;

@@ -131,6 +131,84 @@ TEST(FeedDecoding, BadBodiesGiveAFeedInBoundedTime)
     }
 }
 
+size_t nodesBelow(const xmlNode* node)
+{
+    size_t count = 0;
+    for (const xmlNode* child = node ? node->children : nullptr; child; child = child->next)
+        count += 1 + nodesBelow(child);
+    return count;
+}
+
+std::string items(int from, int to, const std::string& extra = {})
+{
+    std::string text;
+    for (int i = from; i <= to; ++i)
+        text += stringWithFormat("<item><title>Story %d</title><link>/s/%d</link><description>Text &amp; more %d</description>%@</item>\n", i, i, i,
+                                 extra);
+    return text;
+}
+
+// A feed of thousands of stories must not become a tree of thousands: the parsers read the first
+// hundred. Whatever is left out, the feed must come out exactly as from the whole tree.
+TEST(FeedDecoding, StoriesPastTheLimitAreLeftOutOfTheTreeWithoutChangingTheFeed)
+{
+    std::string entries;
+    for (int i = 1; i <= 150; ++i)
+        entries += stringWithFormat("<entry><title>Post %d</title><id>tag:%d</id><link href=\"/p/%d\"/><content>Body %d</content></entry>\n", i, i, i, i);
+    std::string nested = "<item><title>Nested</title><item><title>Inner</title></item></item>";
+    // libxml2 gives up on an unfinished start tag and carries on in its parent: the b below belongs to
+    // the item, the link to the channel.
+    std::string brokenStartTag = "<rss><channel>" + items(1, 109) + "<item><title a=\"1\"<b>x</b></item>" + items(111, 114)
+        + "<item a=\"1\"<link>http://late.example/</link></channel></rss>";
+
+    struct Case {
+        std::string body;
+        const char* what;
+        bool leavesOut;
+    };
+    Case cases[] = {
+        { "<rss><channel>" + items(1, 250) + "<title>Late</title><link>http://late.example/</link></channel></rss>", "RSS, channel fields after the items", true },
+        { "<rss><channel>" + items(1, 29) + nested + items(31, 60) + "</channel>" + items(61, 80) + "<channel>" + items(81, 200)
+              + "<link>http://second.example/</link></channel></rss>",
+          "items nested in items, items at the root, a second channel", true },
+        { brokenStartTag, "broken start tags in and around left-out items", true },
+        { "<?xml version=\"1.0\"?><rss><channel>text " + items(1, 120, "<!-- note --><?pi x?><![CDATA[<b>cdata</b>]]>&unknown;")
+              + " more text<title>T</title></channel></rss>",
+          "comments, processing instructions, CDATA and references inside and between items", true },
+        { "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY many \"<item><title>from an entity</title></item>\">]><rss><channel>"
+              + items(1, 50, "&many;") + items(51, 150, "&many;") + "</channel></rss>",
+          "an entity holding items, referenced inside kept and left-out items", true },
+        { "<rss><channel>" + items(1, 120) + "<item><title>cut off", "a document ending inside a left-out item", true },
+        { "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Blog</title>" + entries + "<link href=\"http://late.example/\"/></feed>",
+          "Atom, a link after the entries", true },
+        { "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\"><channel><link>http://r.example/</link></channel>"
+              + items(1, 150) + "</rdf:RDF>",
+          "RSS 1.0 items live in a namespace: every one is read and kept", false },
+        { "<rss><x:channel xmlns:x=\"urn:x\">" + items(1, 150) + "</x:channel></rss>", "items of a channel in another namespace are kept", false },
+        { "<rss><channel>" + items(1, 150, "<x:item xmlns:x=\"urn:x\">not a story</x:item><item>nested</item>") + "</channel></rss>",
+          "only items without a namespace are counted, nested ones included", true },
+        { "<rss><channel>" + items(1, 100) + "</channel></rss>", "exactly as many items as are read", false },
+    };
+    for (auto& c : cases) {
+        auto whole = feedDecoding::parseDocument(bytesOf(c.body));
+        auto lean = feedDecoding::parseDocument(bytesOf(c.body), AbstractParser::maxEntriesDefault);
+        ASSERT_TRUE(whole.document && lean.document) << c.what;
+        EXPECT_EQ(lean.encoding, whole.encoding) << c.what;
+        auto fromWhole = feedDecoding::feedFromDocument(whole.document);
+        auto fromLean = feedDecoding::feedFromDocument(lean.document);
+        EXPECT_GT(fromWhole->entryCount(), 0u) << c.what;
+        EXPECT_EQ(feedToJSON(*fromLean).dump(2), feedToJSON(*fromWhole).dump(2)) << c.what;
+        size_t wholeNodes = nodesBelow(reinterpret_cast<xmlNode*>(whole.document));
+        size_t leanNodes = nodesBelow(reinterpret_cast<xmlNode*>(lean.document));
+        if (c.leavesOut)
+            EXPECT_LT(leanNodes, wholeNodes) << c.what;
+        else
+            EXPECT_EQ(leanNodes, wholeNodes) << c.what;
+        xmlFreeDoc(whole.document);
+        xmlFreeDoc(lean.document);
+    }
+}
+
 // The realistic fixtures and what the app makes of them, checked by reading. Run with
 // KW_UPDATE_GOLDENS=1 to rewrite them after a deliberate change, then read the diff.
 TEST(FeedDecoding, RealisticFeedsMatchTheirGoldenOutput)
