@@ -2,7 +2,8 @@
 //   throughput [--seconds S] PATH...   MB/s of the parse path and of a bare libxml2 parse over the
 //                                      corpus (files, or every *.xml below a folder), rounds of
 //                                      the two interleaved so both see the same machine
-//   memory FILE                        peak memory added by parsing FILE, against its size
+//   memory [--libxml2] FILE            peak memory added by parsing FILE, against its size; with
+//                                      --libxml2, by a bare libxml2 parse of it into a whole tree
 //   generate BYTES                     a realistic news feed of about BYTES on standard output
 #include "feed/FeedDecoding.h"
 #include "support/BenchData.h"
@@ -77,7 +78,7 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
-int memory(const std::string& path)
+int memory(const std::string& path, bool bareLibXML2)
 {
     auto corpus = kw::bench::readCorpus({ path });
     if (corpus.size() != 1) {
@@ -86,11 +87,18 @@ int memory(const std::string& path)
     }
     auto& body = corpus[0].bytes;
     long before = peakKilobytes(); // the process with the body already read
-    auto feed = kw::parseFeedBody(body);
+    size_t entries = 0;
+    if (bareLibXML2) {
+        xmlDocPtr parsed = xmlReadMemory(reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr, nullptr,
+                                         XML_PARSE_RECOVER | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NONET);
+        xmlFreeDoc(parsed);
+    } else {
+        entries = kw::parseFeedBody(body)->entryCount();
+    }
     long after = peakKilobytes();
     double size = static_cast<double>(body.size());
     double added = static_cast<double>(after - before) * 1024;
-    std::printf("feed_bytes %zu entries %zu peak_added_bytes %.0f added_ratio %.2f with_body_ratio %.2f\n", body.size(), feed->entryCount(), added,
+    std::printf("feed_bytes %zu entries %zu peak_added_bytes %.0f added_ratio %.2f with_body_ratio %.2f\n", body.size(), entries, added,
                 added / size, (added + size) / size);
     return 0;
 }
@@ -107,7 +115,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args.size() == 2 && args[0] == "memory")
-        return memory(args[1]);
+        return memory(args[1], false);
+    if (args.size() == 3 && args[0] == "memory" && args[1] == "--libxml2")
+        return memory(args[2], true);
     if (!args.empty() && args[0] == "throughput") {
         double seconds = 3;
         size_t first = 1;
@@ -117,6 +127,6 @@ int main(int argc, char** argv)
         }
         return throughput(seconds, { args.begin() + static_cast<long>(first), args.end() });
     }
-    std::fprintf(stderr, "usage: kitewing-parse-bench throughput [--seconds S] PATH... | memory FILE | generate BYTES\n");
+    std::fprintf(stderr, "usage: kitewing-parse-bench throughput [--seconds S] PATH... | memory [--libxml2] FILE | generate BYTES\n");
     return 2;
 }
