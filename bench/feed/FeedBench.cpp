@@ -10,7 +10,6 @@
 #include "support/BenchData.h"
 
 #include <benchmark/benchmark.h>
-#include <libxml/parser.h>
 
 namespace {
 
@@ -37,8 +36,7 @@ void bareLibXML2(benchmark::State& state, std::vector<const Document*> documents
 {
     for (auto _ : state) {
         for (auto* document : documents) {
-            xmlDocPtr parsed = xmlReadMemory(reinterpret_cast<const char*>(document->bytes.data()), static_cast<int>(document->bytes.size()),
-                                             nullptr, nullptr, XML_PARSE_RECOVER | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NONET);
+            xmlDocPtr parsed = kw::bench::bareLibXML2Parse(document->bytes);
             benchmark::DoNotOptimize(parsed);
             xmlFreeDoc(parsed);
         }

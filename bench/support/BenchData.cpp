@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <libxml/parser.h>
 #include <random>
 #include <zlib.h>
 
@@ -46,6 +47,12 @@ std::vector<Document> readCorpus(const std::vector<std::string>& paths)
 std::vector<Document> fixtureCorpus()
 {
     return readCorpus({ (sourceFolder() / "tests/fixtures/feeds").string(), (sourceFolder() / "examples/demo/feeds").string() });
+}
+
+xmlDocPtr bareLibXML2Parse(std::span<const std::uint8_t> bytes)
+{
+    return xmlReadMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr, nullptr,
+                         XML_PARSE_RECOVER | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NONET);
 }
 
 std::string generateNewsFeed(size_t items, size_t approximateBytes)

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <libxml/tree.h>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,10 @@ std::vector<Document> readCorpus(const std::vector<std::string>& paths);
 // an image and a paragraph, content:encoded with a few paragraphs, a creator, a date, a guid and a
 // media thumbnail. `items` items, or when `approximateBytes` is set, as many as make it that long.
 std::string generateNewsFeed(size_t items, size_t approximateBytes = 0);
+
+// The baseline every parse figure is held against: libxml2 building its whole tree of the bytes,
+// with the app's parse options and no encoding named. The caller frees the document.
+xmlDocPtr bareLibXML2Parse(std::span<const std::uint8_t> bytes);
 
 // A 75 x 75 photo-like thumbnail as PNG (noise does not compress, as photos barely do).
 std::vector<std::uint8_t> thumbnailPNG(std::uint32_t seed);

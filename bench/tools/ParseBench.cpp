@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <libxml/parser.h>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -45,9 +44,7 @@ int throughput(double seconds, const std::vector<std::string>& paths)
     };
     auto libxml2Round = [&] {
         for (auto& document : corpus) {
-            xmlDocPtr parsed = xmlReadMemory(reinterpret_cast<const char*>(document.bytes.data()), static_cast<int>(document.bytes.size()), nullptr,
-                                             nullptr, XML_PARSE_RECOVER | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NONET);
-            xmlFreeDoc(parsed);
+            xmlFreeDoc(kw::bench::bareLibXML2Parse(document.bytes));
         }
     };
     kitewingRound(); // warm: per-thread formatters, the entity table, caches
@@ -89,9 +86,7 @@ int memory(const std::string& path, bool bareLibXML2)
     long before = peakKilobytes(); // the process with the body already read
     size_t entries = 0;
     if (bareLibXML2) {
-        xmlDocPtr parsed = xmlReadMemory(reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr, nullptr,
-                                         XML_PARSE_RECOVER | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NONET);
-        xmlFreeDoc(parsed);
+        xmlFreeDoc(kw::bench::bareLibXML2Parse(body));
     } else {
         entries = kw::parseFeedBody(body)->entryCount();
     }

@@ -143,7 +143,6 @@ std::optional<std::string> firstImageSource(const std::string& markup)
     return source;
 }
 
-// A time-zone designator written after a date: RFC 822 zone names, GMT, UTC, Z or a numeric offset.
 } // namespace
 
 AbstractParser::AbstractParser(xmlDocPtr document, ParseProgress* object)

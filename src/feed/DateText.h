@@ -14,8 +14,7 @@ namespace kw {
 // ICU does the reading and writing. RFC 822 dates written the usual way ("Fri, 11 Dec 2026
 // 15:04:05 +0000"), nearly every date of nearly every RSS feed, and the ISO 8601 dates of Atom
 // feeds ("2026-12-11T15:04:05Z") take a shortcut that gives the same result for a fraction of the
-// cost. Formatters are built once per thread, in the locale and
-// time zone current then.
+// cost. Formatters are built once per thread, in the locale and time zone current then.
 std::optional<std::string> displayDate(const std::string& text, const std::string& pattern);
 
 // The two ways separately, so tests can hold them side by side: the shortcut gives nothing where

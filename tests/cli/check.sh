@@ -2,14 +2,11 @@
 # `kitewing check BUNDLE` is what a bundle author runs before shipping: it exits 1 when something
 # must be fixed, names the key path of each problem, says so in one line when all is well, and
 # prints JSON a build script can read with --json.
-set -u
+. "$(dirname "$0")/common.sh"
 kitewing=$1
 fixtures=$2
 demo=$3
-status=0
-export LC_ALL=C.UTF-8
 
-fail() { echo "$1"; status=1; }
 # One finding line names a key path: "error: modules[0].fields.name: ..." or "error: global.plist: ...".
 keypath='^error: [A-Za-z_][A-Za-z0-9_]*(\[[0-9]+\])?(\.[A-Za-z_][A-Za-z0-9_]*(\[[0-9]+\])?)*: '
 parses() { python3 -c 'import json,sys; json.load(sys.stdin)' 2>/dev/null; }

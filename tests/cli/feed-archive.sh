@@ -1,20 +1,13 @@
 #!/usr/bin/env bash
 # `kitewing feed --archive` keeps a feed tab's list between launches: two runs over an earlier and a
 # later version of one feed print (and store) the merged list.
-set -u
+. "$(dirname "$0")/common.sh"
 kitewing=$1
 feeds=$2
-status=0
-export TZ=UTC LC_ALL=C.UTF-8
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 titles() { python3 -c 'import json,sys; print("\n".join(e["guid"] or "-" for e in json.load(sys.stdin)["entries"]))'; }
 expect() { # what, expected, actual
-  if [ "$2" != "$3" ]; then
-    printf '%s:\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"
-    status=1
-  fi
+  [ "$2" = "$3" ] || fail "$(printf '%s:\n--- expected\n%s\n--- got\n%s' "$1" "$2" "$3")"
 }
 
 g=http://www.valleygazette.example.com/2026/12
@@ -23,7 +16,7 @@ $g/09/cafe
 $g/09/frostWeather: frost warning tonight
 ad-2026-12-08"
 expect "first run" "$first" "$("$kitewing" feed "$feeds/news.xml" --data-dir "$work/data" --archive "Top Stories" 2>/dev/null | titles)"
-[ -f "$work/data/Documents/feed_archives/Top_Stories" ] || { echo "no archive file Top_Stories"; status=1; }
+[ -f "$work/data/Documents/feed_archives/Top_Stories" ] || fail "no archive file Top_Stories"
 
 # The later version has a new story on top, an updated bridge story and no sponsored item: the
 # sponsored item stays, after the fresh ones.
@@ -35,7 +28,7 @@ ad-2026-12-08"
 out=$("$kitewing" feed "$feeds/news-later.xml" --data-dir "$work/data" --archive "Top Stories" 2>/dev/null)
 expect "second run" "$second" "$(titles <<<"$out")"
 python3 -c 'import json,sys; t=json.load(sys.stdin)["entries"][1]["title"]; sys.exit(0 if "(updated)" in t else 1)' <<<"$out" \
-  || { echo "the fresh copy of a known story did not replace the old one"; status=1; }
+  || fail "the fresh copy of a known story did not replace the old one"
 
 # A bundle's story limit caps the stored list.
 mkdir -p "$work/bundle"
@@ -50,6 +43,6 @@ expect "story limit" "$(head -3 <<<"$second")" \
 printf 'bplist00 damaged' >"$work/data/Documents/feed_archives/Top_Stories"
 expect "damaged archive" "$first" "$("$kitewing" feed "$feeds/news.xml" --data-dir "$work/data" --archive "Top Stories" 2>/dev/null | titles)"
 before=$(md5sum <"$work/data/Documents/feed_archives/Top_Stories")
-"$kitewing" feed "$work/missing.xml" --data-dir "$work/data" --archive "Top Stories" >/dev/null 2>&1 && { echo "a missing feed file did not fail"; status=1; }
+"$kitewing" feed "$work/missing.xml" --data-dir "$work/data" --archive "Top Stories" >/dev/null 2>&1 && fail "a missing feed file did not fail"
 expect "archive after a failed run" "$before" "$(md5sum <"$work/data/Documents/feed_archives/Top_Stories")"
 exit $status

@@ -2,12 +2,9 @@
 # `kitewing feed URL` downloads the way a feed tab does: progress on standard error, the feed as
 # JSON on standard output, exit 0 after the done callback (also with no entries), exit 2 with a
 # one-line reason after the error callback.
-set -u
+. "$(dirname "$0")/common.sh"
 kitewing=$1
 feeds=$2
-status=0
-export TZ=UTC LC_ALL=C.UTF-8
-work=$(mktemp -d)
 
 # A real web server on an ephemeral loopback port, serving the demo feeds.
 python3 -u -c '
@@ -24,7 +21,6 @@ trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 base="http://127.0.0.1:$(cat "$work/port")"
 
-fail() { echo "$*"; status=1; }
 progress() { grep -v '^<' "$work/err"; } # without the log lines
 
 "$kitewing" feed "$base/news.xml" >"$work/out" 2>"$work/err" || fail "news.xml: exit status $?"

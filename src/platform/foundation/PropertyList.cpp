@@ -130,10 +130,12 @@ bool fromPlist(plist_t node, Value& out, int depth)
 }
 
 // libplist writes a binary string from ill-formed UTF-8 that no reader accepts afterwards, which
-// would make a whole archive unreadable for one stray byte in one feed entry.
-std::string plistText(const std::string& text)
+// would make a whole archive unreadable for one stray byte in one feed entry. Hands `use` the text
+// as libplist may take it, copying only text that needs repair.
+template<typename Use>
+auto withWritableText(const std::string& text, Use use)
 {
-    return isValidUTF8(text) ? text : validUTF8(text);
+    return isValidUTF8(text) ? use(text.c_str()) : use(validUTF8(text).c_str());
 }
 
 plist_t toPlist(const Value& value, int depth)
@@ -144,7 +146,7 @@ plist_t toPlist(const Value& value, int depth)
     case Value::Type::Absent:
         return nullptr;
     case Value::Type::String:
-        return plist_new_string(plistText(*value.stringPointer()).c_str());
+        return withWritableText(*value.stringPointer(), plist_new_string);
     case Value::Type::Integer:
         return plist_new_uint(static_cast<uint64_t>(*value.asInteger()));
     case Value::Type::Real:
@@ -186,7 +188,7 @@ plist_t toPlist(const Value& value, int depth)
                 return nullptr;
             }
             if (child)
-                plist_dict_set_item(dictionary, plistText(key).c_str(), child);
+                withWritableText(key, [&](const char* text) { plist_dict_set_item(dictionary, text, child); });
         }
         return dictionary;
     }
@@ -227,6 +229,7 @@ bool xmlNestingExceeds(std::string_view bytes, int maximumDepth)
 // and why, which is what someone fixing a broken global.plist needs.
 std::string explainTextFailure(std::string_view bytes)
 {
+    prepareXMLOnThisThread();
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     if (!context)
         return "not a property list";
@@ -281,7 +284,6 @@ Result<Value> PropertyList::read(std::string_view bytes)
     }
     if (!binary && xmlNestingExceeds(bytes, maximumDepth))
         return fail(stringWithFormat("property list nested deeper than %d levels", maximumDepth));
-    prepareXMLOnThisThread();
     plist_t root = nullptr;
     if (binary)
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

@@ -56,5 +56,4 @@ std::string validUTF8(std::string_view bytes)
     return out;
 }
 
-
 } // namespace kw

@@ -87,12 +87,6 @@ TEST(Image, Scaling)
     EXPECT_FALSE(image->scaledTo(0, 5));
 }
 
-} // namespace
-} // namespace kw
-
-namespace kw {
-namespace {
-
 // Where a chunk of the given type starts in a PNG (its length field), or npos.
 size_t chunkAt(const std::vector<std::uint8_t>& png, std::string_view type)
 {
