@@ -5,7 +5,7 @@
 //   Archive*/Reparse   storing and reading back the archive of a 100-entry feed with 100
 //                      thumbnails, beside parsing that feed again from its source document.
 //   Merge              folding 100 fresh entries into 100 stored ones.
-#include "feed/FeedDecoding.h"
+#include "feed/parse/FeedDecoding.h"
 #include "platform/foundation/PropertyList.h"
 #include "support/BenchData.h"
 

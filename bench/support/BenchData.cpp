@@ -1,6 +1,6 @@
 #include "support/BenchData.h"
 
-#include "feed/FeedDecoding.h"
+#include "feed/parse/FeedDecoding.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Image.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feed/Feed.h"
+#include "feed/model/Feed.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -5,7 +5,7 @@
 //   memory [--libxml2] FILE            peak memory added by parsing FILE, against its size; with
 //                                      --libxml2, by a bare libxml2 parse of it into a whole tree
 //   generate BYTES                     a realistic news feed of about BYTES on standard output
-#include "feed/FeedDecoding.h"
+#include "feed/parse/FeedDecoding.h"
 #include "support/BenchData.h"
 
 #include <chrono>

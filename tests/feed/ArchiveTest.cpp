@@ -1,4 +1,4 @@
-#include "feed/FeedArchiver.h"
+#include "feed/store/FeedArchiver.h"
 
 #include "app/GlobalVariables.h"
 #include "platform/foundation/Log.h"

@@ -1,4 +1,4 @@
-#include "feed/DateText.h"
+#include "feed/text/DateText.h"
 
 #include "support/FixedLocale.h"
 

@@ -1,5 +1,5 @@
-#include "feed/FeedDecoding.h"
-#include "feed/FeedJSON.h"
+#include "feed/parse/FeedDecoding.h"
+#include "feed/model/FeedJSON.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Format.h"
 

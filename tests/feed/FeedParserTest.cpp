@@ -1,4 +1,4 @@
-#include "feed/FeedParser.h"
+#include "feed/fetch/FeedParser.h"
 
 #include "platform/foundation/Log.h"
 #include "support/MainLoop.h"

@@ -1,4 +1,4 @@
-#include "feed/AbstractParser.h"
+#include "feed/parse/AbstractParser.h"
 
 #include "platform/foundation/Log.h"
 

@@ -1,6 +1,6 @@
-#include "feed/ATOMParser.h"
-#include "feed/GeoParser.h"
-#include "feed/RSSParser.h"
+#include "feed/parse/ATOMParser.h"
+#include "feed/parse/GeoParser.h"
+#include "feed/parse/RSSParser.h"
 
 #include "platform/foundation/Log.h"
 

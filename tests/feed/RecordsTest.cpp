@@ -1,6 +1,6 @@
-#include "feed/Entry.h"
-#include "feed/Feed.h"
-#include "feed/XMLEntities.h"
+#include "feed/model/Entry.h"
+#include "feed/model/Feed.h"
+#include "feed/text/XMLEntities.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 

@@ -1,5 +1,5 @@
-#include "feed/HTMLEntitiesConverter.h"
-#include "feed/XMLEntities.h"
+#include "feed/text/HTMLEntitiesConverter.h"
+#include "feed/text/XMLEntities.h"
 
 #include "platform/foundation/Log.h"
 

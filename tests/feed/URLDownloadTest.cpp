@@ -1,4 +1,4 @@
-#include "feed/URLDownload.h"
+#include "feed/fetch/URLDownload.h"
 
 #include "platform/foundation/Log.h"
 #include "support/MainLoop.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feed/Feed.h"
+#include "feed/model/Feed.h"
 #include "platform/foundation/Value.h"
 
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "feed/FeedDecoding.h"
+#include "feed/parse/FeedDecoding.h"
 
-#include "feed/ATOMParser.h"
-#include "feed/FeedText.h"
-#include "feed/RSSParser.h"
-#include "feed/XMLNode.h"
+#include "feed/parse/ATOMParser.h"
+#include "feed/text/FeedText.h"
+#include "feed/parse/RSSParser.h"
+#include "feed/parse/XMLNode.h"
 #include "platform/foundation/XMLErrors.h"
 
 #include <algorithm>

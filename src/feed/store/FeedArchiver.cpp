@@ -1,4 +1,4 @@
-#include "feed/FeedArchiver.h"
+#include "feed/store/FeedArchiver.h"
 
 #include "platform/crypto/MD5.h"
 #include "platform/foundation/FileSystem.h"

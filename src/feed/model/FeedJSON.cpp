@@ -1,4 +1,4 @@
-#include "feed/FeedJSON.h"
+#include "feed/model/FeedJSON.h"
 
 #include <charconv>
 #include <string>

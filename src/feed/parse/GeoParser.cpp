@@ -1,7 +1,7 @@
-#include "feed/GeoParser.h"
+#include "feed/parse/GeoParser.h"
 
-#include "feed/FeedText.h"
-#include "feed/XMLNode.h"
+#include "feed/text/FeedText.h"
+#include "feed/parse/XMLNode.h"
 #include "platform/foundation/Log.h"
 
 

@@ -1,6 +1,6 @@
-#include "feed/Link.h"
+#include "feed/model/Link.h"
 
-#include "feed/RecordCoding.h"
+#include "feed/model/RecordCoding.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "feed/DateText.h"
+#include "feed/text/DateText.h"
 
-#include "feed/FeedText.h"
+#include "feed/text/FeedText.h"
 
 #include <cmath>
 #include <map>

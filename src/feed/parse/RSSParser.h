@@ -1,7 +1,7 @@
 #pragma once
 
-#include "feed/AbstractParser.h"
-#include "feed/GeoParser.h"
+#include "feed/parse/AbstractParser.h"
+#include "feed/parse/GeoParser.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feed/Entry.h"
+#include "feed/model/Entry.h"
 
 #include <libxml/tree.h>
 

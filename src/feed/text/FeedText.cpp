@@ -1,4 +1,4 @@
-#include "feed/FeedText.h"
+#include "feed/text/FeedText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "feed/AbstractParser.h"
+#include "feed/parse/AbstractParser.h"
 
-#include "feed/DateText.h"
+#include "feed/text/DateText.h"
 
-#include "feed/HTMLEntitiesConverter.h"
-#include "feed/FeedText.h"
-#include "feed/XMLNode.h"
+#include "feed/text/HTMLEntitiesConverter.h"
+#include "feed/text/FeedText.h"
+#include "feed/parse/XMLNode.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "feed/AbstractParser.h"
-#include "feed/Feed.h"
+#include "feed/parse/AbstractParser.h"
+#include "feed/model/Feed.h"
 
 #include <cstdint>
 #include <libxml/tree.h>

@@ -1,4 +1,4 @@
-#include "feed/HTMLEntitiesConverter.h"
+#include "feed/text/HTMLEntitiesConverter.h"
 
 #include "platform/foundation/Log.h"
 

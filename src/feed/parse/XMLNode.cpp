@@ -1,4 +1,4 @@
-#include "feed/XMLNode.h"
+#include "feed/parse/XMLNode.h"
 
 #include <memory>
 

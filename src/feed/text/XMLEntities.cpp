@@ -1,4 +1,4 @@
-#include "feed/XMLEntities.h"
+#include "feed/text/XMLEntities.h"
 
 namespace kw {
 

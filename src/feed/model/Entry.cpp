@@ -1,7 +1,7 @@
-#include "feed/Entry.h"
+#include "feed/model/Entry.h"
 
-#include "feed/RecordCoding.h"
-#include "feed/XMLEntities.h"
+#include "feed/model/RecordCoding.h"
+#include "feed/text/XMLEntities.h"
 #include "platform/foundation/Format.h"
 
 namespace kw {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "feed/GeoPoint.h"
-#include "feed/Link.h"
+#include "feed/model/GeoPoint.h"
+#include "feed/model/Link.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Image.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "feed/Entry.h"
-#include "feed/Link.h"
+#include "feed/model/Entry.h"
+#include "feed/model/Link.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>

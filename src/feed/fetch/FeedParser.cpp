@@ -1,7 +1,7 @@
-#include "feed/FeedParser.h"
+#include "feed/fetch/FeedParser.h"
 
-#include "feed/FeedDecoding.h"
-#include "feed/FeedText.h"
+#include "feed/parse/FeedDecoding.h"
+#include "feed/text/FeedText.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "feed/ATOMParser.h"
+#include "feed/parse/ATOMParser.h"
 
-#include "feed/FeedText.h"
-#include "feed/XMLNode.h"
+#include "feed/text/FeedText.h"
+#include "feed/parse/XMLNode.h"
 
 
 #include <algorithm>

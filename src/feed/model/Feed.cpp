@@ -1,8 +1,8 @@
-#include "feed/Feed.h"
+#include "feed/model/Feed.h"
 
 #include "app/ConfigReaders.h"
 #include "app/GlobalVariables.h"
-#include "feed/RecordCoding.h"
+#include "feed/model/RecordCoding.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 

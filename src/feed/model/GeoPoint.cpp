@@ -1,6 +1,6 @@
-#include "feed/GeoPoint.h"
+#include "feed/model/GeoPoint.h"
 
-#include "feed/RecordCoding.h"
+#include "feed/model/RecordCoding.h"
 
 namespace kw {
 
