@@ -1,5 +1,6 @@
 #include "app/NetworkCheck.h"
 
+#include "platform/Platform.h"
 #include "platform/device/Reachability.h"
 #include "platform/ui/AlertView.h"
 
@@ -15,7 +16,7 @@ bool noConnectivityMessageShown = false;
 
 bool NetworkCheck::hasInternet()
 {
-    if (Reachability::shared().internetConnectionStatus() != NetworkStatus::NotReachable)
+    if (Platform::current()->reachability()->internetConnectionStatus() != NetworkStatus::NotReachable)
         return true;
     if (!noConnectivityMessageShown) {
         noConnectivityMessageShown = true;
@@ -26,7 +27,7 @@ bool NetworkCheck::hasInternet()
 
 bool NetworkCheck::hasWiFi()
 {
-    return Reachability::shared().localWiFiConnectionStatus() == NetworkStatus::ReachableViaWiFiNetwork;
+    return Platform::current()->reachability()->localWiFiConnectionStatus() == NetworkStatus::ReachableViaWiFiNetwork;
 }
 
 void NetworkCheck::resetForTesting()

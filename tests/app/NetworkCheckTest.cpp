@@ -1,7 +1,6 @@
 #include "app/NetworkCheck.h"
 #include "platform/foundation/Log.h"
-#include "platform/headless/HeadlessAlertPresenter.h"
-#include "platform/headless/HeadlessReachability.h"
+#include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +13,11 @@ namespace {
 
 class NetworkCheckTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Reachability::setShared(m_reachability);
-        AlertPresenter::setShared(m_alerts);
-        NetworkCheck::resetForTesting();
-    }
-    void TearDown() override
-    {
-        Reachability::setShared(nullptr);
-        AlertPresenter::setShared(nullptr);
-    }
+    void SetUp() override { NetworkCheck::resetForTesting(); }
 
-    std::shared_ptr<HeadlessReachability> m_reachability = std::make_shared<HeadlessReachability>();
-    std::shared_ptr<HeadlessAlertPresenter> m_alerts = std::make_shared<HeadlessAlertPresenter>();
+    std::shared_ptr<FixedReachability> m_reachability = std::make_shared<FixedReachability>();
+    test::MainLoop m_platform { m_reachability };
+    HeadlessAlertPresenter* m_alerts = &m_platform.alerts();
 };
 
 TEST_F(NetworkCheckTest, OfflineAlertsOncePerRun)
@@ -55,14 +45,14 @@ TEST_F(NetworkCheckTest, OfflineAlertsOncePerRun)
 TEST_F(NetworkCheckTest, WiFiAndCellular)
 {
     struct Case {
-        void (HeadlessReachability::*set)();
+        void (FixedReachability::*set)();
         bool internet;
         bool wifi;
     };
     Case cases[] = {
-        { &HeadlessReachability::setWiFi, true, true },
-        { &HeadlessReachability::setCellular, true, false },
-        { &HeadlessReachability::setOffline, false, false },
+        { &FixedReachability::setWiFi, true, true },
+        { &FixedReachability::setCellular, true, false },
+        { &FixedReachability::setOffline, false, false },
     };
     for (auto& c : cases) {
         ((*m_reachability).*c.set)();
@@ -72,14 +62,13 @@ TEST_F(NetworkCheckTest, WiFiAndCellular)
     EXPECT_EQ(m_alerts->shown().size(), 1u) << "hasWiFi never alerts; only the offline hasInternet did";
 }
 
-// With no service installed, the first caller gets the KITEWING_NETWORK override, and keeps it:
-// the environment is read once, so changing it later does not flip a running app.
-class ReachabilityOverride : public NetworkCheckTest {
+// The KITEWING_NETWORK override decides what the app's service reports, and is read when the
+// service is made: changing the environment later does not flip a running app.
+class ReachabilityOverride : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        NetworkCheckTest::SetUp();
-        Reachability::setShared(nullptr);
+        NetworkCheck::resetForTesting();
         if (const char* saved = std::getenv("KITEWING_NETWORK"))
             m_saved = saved;
     }
@@ -89,13 +78,12 @@ protected:
             setenv("KITEWING_NETWORK", m_saved->c_str(), 1);
         else
             unsetenv("KITEWING_NETWORK");
-        NetworkCheckTest::TearDown();
     }
 
     std::optional<std::string> m_saved;
 };
 
-TEST_F(ReachabilityOverride, IsWhatTheSharedServiceReports)
+TEST_F(ReachabilityOverride, IsWhatTheAppsServiceReports)
 {
     struct Case {
         const char* value;
@@ -111,24 +99,26 @@ TEST_F(ReachabilityOverride, IsWhatTheSharedServiceReports)
         { "wifi", S::ReachableViaWiFiNetwork, S::ReachableViaWiFiNetwork, true, true },
     };
     for (auto& c : cases) {
-        Reachability::setShared(nullptr);
         setenv("KITEWING_NETWORK", c.value, 1);
+        auto service = createReachability();
+        test::MainLoop platform(service);
         EXPECT_EQ(NetworkCheck::hasInternet(), c.hasInternet) << c.value;
         EXPECT_EQ(NetworkCheck::hasWiFi(), c.hasWiFi) << c.value;
-        EXPECT_EQ(Reachability::shared().internetConnectionStatus(), c.internet) << c.value;
-        EXPECT_EQ(Reachability::shared().localWiFiConnectionStatus(), c.wifi) << c.value;
+        EXPECT_EQ(service->internetConnectionStatus(), c.internet) << c.value;
+        EXPECT_EQ(service->localWiFiConnectionStatus(), c.wifi) << c.value;
 
         setenv("KITEWING_NETWORK", c.value == std::string("offline") ? "wifi" : "offline", 1);
-        EXPECT_EQ(Reachability::shared().internetConnectionStatus(), c.internet) << c.value << ": the override is read once";
+        EXPECT_EQ(service->internetConnectionStatus(), c.internet) << c.value << ": the override is read once";
+        EXPECT_EQ(platform.alerts().shown().size(), c.hasInternet ? 0u : 1u) << c.value;
+        NetworkCheck::resetForTesting();
     }
-    EXPECT_EQ(m_alerts->shown().size(), 1u) << "only the offline override alerted";
 }
 
 TEST_F(ReachabilityOverride, AnUnknownValueIsLoggedAndIgnored)
 {
     setenv("KITEWING_NETWORK", "WiFi", 1);
     LogCapture capture;
-    Reachability::shared();
+    createReachability();
     EXPECT_TRUE(capture.containsMessage("KITEWING_NETWORK=WiFi is not offline, cellular or wifi; using the system's network status"))
         << ::testing::PrintToString(capture.messages());
 }

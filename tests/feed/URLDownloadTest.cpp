@@ -25,7 +25,7 @@ class Requester : public URLDownloadReceiver {
 public:
     void updateItemWithImageData(const std::vector<std::uint8_t>& data, URLDownload& download, const std::any& tag) override
     {
-        deliveries.push_back({ std::string(data.begin(), data.end()), std::any_cast<int>(tag), RunLoop::main().isMainThread(), download.operation() == nullptr });
+        deliveries.push_back({ std::string(data.begin(), data.end()), std::any_cast<int>(tag), RunLoop::main()->isMainThread(), download.operation() == nullptr });
     }
     std::vector<Delivery> deliveries;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/headless/HeadlessRunLoop.h"
+#include "platform/headless/HeadlessPlatform.h"
 
 #include <chrono>
 #include <functional>
@@ -8,27 +8,29 @@
 
 namespace kw::test {
 
-// Installs a manual-clock headless loop as the app's main loop for one test, on the test's
-// thread, and puts the previous one back afterwards.
+// Installs a headless platform with a manual-clock loop for one test, on the test's thread, and
+// puts the previous platform back afterwards.
 class MainLoop {
 public:
-    MainLoop()
-        : m_previous(RunLoop::mainShared())
-        , m_loop(std::make_shared<HeadlessRunLoop>(HeadlessRunLoop::ClockMode::Manual))
+    explicit MainLoop(std::shared_ptr<Reachability> reachability = nullptr)
+        : m_platform(std::make_shared<HeadlessPlatform>(HeadlessRunLoop::ClockMode::Manual, std::move(reachability)))
+        , m_previous(Platform::install(m_platform))
     {
-        RunLoop::setMain(m_loop);
     }
-    ~MainLoop() { RunLoop::setMain(m_previous); }
+    ~MainLoop() { Platform::install(m_previous); }
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
 
-    HeadlessRunLoop& loop() { return *m_loop; }
+    HeadlessRunLoop& loop() { return m_platform->headlessRunLoop(); }
+    HeadlessAlertPresenter& alerts() { return m_platform->headlessAlerts(); }
     bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
-        return m_loop->runUntil(condition, limit);
+        return loop().runUntil(condition, limit);
     }
 
 private:
-    std::shared_ptr<RunLoop> m_previous;
-    std::shared_ptr<HeadlessRunLoop> m_loop;
+    std::shared_ptr<HeadlessPlatform> m_platform;
+    std::shared_ptr<Platform> m_previous;
 };
 
 } // namespace kw::test

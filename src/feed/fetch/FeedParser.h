@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feed/parse/AbstractParser.h"
+#include "feed/parse/ParseProgress.h"
 #include "feed/model/Feed.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
@@ -60,6 +60,12 @@ public:
 
     // Why the run ended with the error callback (the transfer's message); nothing before that.
     std::optional<std::string> errorMessage() const;
+    // The HTTP status of the response; nothing before it arrived or for an answer that is not HTTP.
+    // An error status is not a failure: its page is parsed like any body.
+    std::optional<long> statusCode() const;
+    // Once the body is parsed: the local name of its root element ("rss", "RDF", "feed" for a
+    // feed; "html" for an error page), nothing when the body gave no document (empty, not XML).
+    std::optional<std::string> documentRootElement() const;
 
     // The delegate's own scratch flag; the parser never sets it.
     bool knownFeedLength() const { return m_knownFeedLength; }
@@ -107,6 +113,8 @@ private:
     std::vector<std::uint8_t> m_itemsData;
     bool m_ended = false;
     std::optional<std::string> m_errorMessage;
+    std::optional<long> m_statusCode;
+    std::optional<std::string> m_documentRootElement;
     std::shared_ptr<HTTPTransfer> m_transfer;
     // Main thread only.
     Timer m_timeout;

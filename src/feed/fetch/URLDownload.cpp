@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 
 #include <atomic>
 
@@ -120,7 +121,7 @@ void URLDownload::didReceiveData(HTTPTransfer&, std::span<const std::uint8_t> da
 void URLDownload::didFinishLoading(HTTPTransfer&)
 {
     auto self = shared_from_this();
-    RunLoop::main().runOnMainAndWait([self] {
+    RunLoop::main()->runOnMainAndWait([self] {
         auto operation = std::move(self->m_operation);
         // Cancelled on the main thread after the last byte came but before this ran: the
         // requester (a screen that has gone) asked for nothing more.

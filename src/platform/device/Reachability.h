@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -25,11 +26,6 @@ public:
     // ReachableViaWiFiNetwork when the local network is Wi-Fi, else NotReachable.
     virtual NetworkStatus localWiFiConnectionStatus() const = 0;
 
-    // The process's service: the one installed, else the KITEWING_NETWORK override
-    // (offline | cellular | wifi) when set, else the system's.
-    static Reachability& shared();
-    static void setShared(std::shared_ptr<Reachability> reachability);
-
     // Parses a KITEWING_NETWORK value; nothing for an unknown one.
     struct Statuses {
         NetworkStatus internet;
@@ -41,5 +37,37 @@ public:
 // The real service on Linux: GIO's network monitor for internet availability, and Wi-Fi when the
 // interface of the default route is wireless.
 std::shared_ptr<Reachability> createSystemReachability();
+
+// What a running app uses: the KITEWING_NETWORK override (offline | cellular | wifi) when it is
+// set, else the system's service. The environment is read here, once, so changing it later does
+// not flip a running app.
+std::shared_ptr<Reachability> createReachability();
+
+// A service whose answers are set by hand: the KITEWING_NETWORK override, and the headless backend.
+class FixedReachability final : public Reachability {
+public:
+    explicit FixedReachability(NetworkStatus internet = NetworkStatus::ReachableViaWiFiNetwork,
+                               NetworkStatus wifi = NetworkStatus::ReachableViaWiFiNetwork)
+        : m_internet(internet)
+        , m_wifi(wifi)
+    {
+    }
+
+    NetworkStatus internetConnectionStatus() const override { return m_internet; }
+    NetworkStatus localWiFiConnectionStatus() const override { return m_wifi; }
+
+    void setStatuses(NetworkStatus internet, NetworkStatus wifi)
+    {
+        m_internet = internet;
+        m_wifi = wifi;
+    }
+    void setOffline() { setStatuses(NetworkStatus::NotReachable, NetworkStatus::NotReachable); }
+    void setCellular() { setStatuses(NetworkStatus::ReachableViaCarrierDataNetwork, NetworkStatus::NotReachable); }
+    void setWiFi() { setStatuses(NetworkStatus::ReachableViaWiFiNetwork, NetworkStatus::ReachableViaWiFiNetwork); }
+
+private:
+    std::atomic<NetworkStatus> m_internet;
+    std::atomic<NetworkStatus> m_wifi;
+};
 
 } // namespace kw

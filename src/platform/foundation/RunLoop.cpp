@@ -1,51 +1,15 @@
 #include "platform/foundation/RunLoop.h"
 
-#include "platform/headless/HeadlessRunLoop.h"
+#include "platform/Platform.h"
 
 #include <future>
-#include <mutex>
 #include <utility>
 
 namespace kw {
 
-namespace {
-
-std::mutex& mainLoopMutex()
+std::shared_ptr<RunLoop> RunLoop::main()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<RunLoop>& mainLoopSlot()
-{
-    static std::shared_ptr<RunLoop> loop;
-    return loop;
-}
-
-} // namespace
-
-RunLoop& RunLoop::main()
-{
-    return *mainShared();
-}
-
-std::shared_ptr<RunLoop> RunLoop::mainShared()
-{
-    std::lock_guard lock(mainLoopMutex());
-    auto& loop = mainLoopSlot();
-    if (!loop)
-        loop = std::make_shared<HeadlessRunLoop>(HeadlessRunLoop::ClockMode::Real);
-    return loop;
-}
-
-void RunLoop::setMain(std::shared_ptr<RunLoop> loop)
-{
-    std::shared_ptr<RunLoop> previous;
-    {
-        std::lock_guard lock(mainLoopMutex());
-        previous = std::exchange(mainLoopSlot(), std::move(loop));
-    }
-    // The old loop's pending work may touch main() as it is destroyed; not under our lock.
+    return Platform::current()->runLoop();
 }
 
 void RunLoop::runOnMainAndWait(const Task& task)
@@ -90,7 +54,7 @@ void Timer::start(RunLoop::Duration delay, RunLoop::Task task)
     if (!m_state)
         m_state = std::make_shared<State>();
 
-    auto loop = RunLoop::mainShared();
+    auto loop = RunLoop::main();
     const auto generation = ++m_state->generation;
     m_state->loop = loop;
     m_state->active = true;

@@ -23,11 +23,9 @@ public:
 
     virtual ~RunLoop() = default;
 
-    // The loop installed for the process. When none was installed, the first call creates a
-    // headless loop (real clock) whose main thread is the calling thread.
-    static RunLoop& main();
-    static std::shared_ptr<RunLoop> mainShared();
-    static void setMain(std::shared_ptr<RunLoop> loop);
+    // The installed platform's loop. A shared pointer: a worker waiting on it keeps it alive even
+    // if the platform is replaced meanwhile.
+    static std::shared_ptr<RunLoop> main();
 
     // Queue work for the main thread; safe from any thread. Tasks run in the order they were
     // posted from any one thread.

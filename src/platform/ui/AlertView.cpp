@@ -1,18 +1,8 @@
 #include "platform/ui/AlertView.h"
 
-#include "platform/headless/HeadlessAlertPresenter.h"
+#include "platform/Platform.h"
 
 namespace kw {
-
-namespace {
-
-std::shared_ptr<AlertPresenter>& presenterSlot()
-{
-    static std::shared_ptr<AlertPresenter> slot;
-    return slot;
-}
-
-} // namespace
 
 std::shared_ptr<AlertView> AlertView::create(std::optional<std::string> title, std::optional<std::string> message,
                                              std::weak_ptr<AlertViewDelegate> delegate,
@@ -37,7 +27,7 @@ void AlertView::show()
     if (m_visible)
         return;
     m_visible = true;
-    AlertPresenter::shared().present(shared_from_this());
+    Platform::current()->alertPresenter()->present(shared_from_this());
 }
 
 void AlertView::dismissWithClickedButtonIndex(int buttonIndex)
@@ -47,22 +37,9 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex)
     m_visible = false;
     // The presenter may hold the last reference; keep this alive until the delegate has been told.
     auto self = shared_from_this();
-    AlertPresenter::shared().dismiss(self);
+    Platform::current()->alertPresenter()->dismiss(self);
     if (auto delegate = m_delegate.lock())
         delegate->clickedButtonAtIndex(*this, buttonIndex);
-}
-
-AlertPresenter& AlertPresenter::shared()
-{
-    auto& slot = presenterSlot();
-    if (!slot)
-        slot = std::make_shared<HeadlessAlertPresenter>();
-    return *slot;
-}
-
-void AlertPresenter::setShared(std::shared_ptr<AlertPresenter> presenter)
-{
-    presenterSlot() = std::move(presenter);
 }
 
 } // namespace kw

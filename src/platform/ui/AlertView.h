@@ -31,7 +31,7 @@ public:
     int cancelButtonIndex() const { return m_hasCancelButton ? 0 : -1; }
     bool isVisible() const { return m_visible; }
 
-    // Puts the alert on screen through the installed presenter; it stays alive until dismissed.
+    // Puts the alert on screen through the platform's presenter; it stays alive until dismissed.
     void show();
     // Takes the alert down and tells the delegate which button did it (as a tap on it does).
     void dismissWithClickedButtonIndex(int buttonIndex);
@@ -54,10 +54,6 @@ public:
     virtual ~AlertPresenter() = default;
     virtual void present(const std::shared_ptr<AlertView>& alert) = 0;
     virtual void dismiss(const std::shared_ptr<AlertView>& alert) = 0;
-
-    // The installed presenter; a headless one until a backend installs its own.
-    static AlertPresenter& shared();
-    static void setShared(std::shared_ptr<AlertPresenter> presenter);
 };
 
 } // namespace kw

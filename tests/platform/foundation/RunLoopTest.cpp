@@ -1,5 +1,5 @@
 #include "platform/foundation/RunLoop.h"
-#include "platform/headless/HeadlessRunLoop.h"
+#include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +22,16 @@ using namespace std::chrono_literals;
 using Ms = RunLoop::Duration;
 
 // Installs a manual-clock loop as the main loop for the duration of a test, as the headless app
-// tests will.
+// tests do.
 class RunLoopTest : public ::testing::Test {
 protected:
-    void SetUp() override { RunLoop::setMain(m_loop); }
-    void TearDown() override { RunLoop::setMain(nullptr); }
 
     // Milliseconds on the loop's clock since the test began.
     long long elapsedMs() const { return std::chrono::duration_cast<Ms>(m_loop->now() - m_start).count(); }
     std::string stamped(const std::string& label) const { return label + "@" + std::to_string(elapsedMs()); }
 
-    std::shared_ptr<HeadlessRunLoop> m_loop = std::make_shared<HeadlessRunLoop>();
+    test::MainLoop m_platform;
+    HeadlessRunLoop* m_loop = &m_platform.loop();
     RunLoop::TimePoint m_start = m_loop->now();
 };
 
@@ -176,26 +175,28 @@ TEST_F(RunLoopTest, RunOnMainAndWaitOnTheMainThreadRunsAtOnceAheadOfQueuedWork)
 {
     std::vector<std::string> log;
     m_loop->post([&] { log.push_back("queued"); });
-    RunLoop::main().runOnMainAndWait([&] { log.push_back("now"); });
+    RunLoop::main()->runOnMainAndWait([&] { log.push_back("now"); });
     EXPECT_EQ(log, std::vector<std::string> { "now" });
 
     m_loop->runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string> { "now", "queued" }));
 }
 
-TEST(RunLoopMain, IsCreatedOnFirstUseWithTheRealClockOnTheCallingThread)
+TEST(RunLoopMain, IsThePlatformsAndAsksForOneToBeInstalled)
 {
-    RunLoop::setMain(nullptr);
-    RunLoop& loop = RunLoop::main();
-    EXPECT_EQ(&loop, RunLoop::mainShared().get());
-    auto* headless = dynamic_cast<HeadlessRunLoop*>(&loop);
-    ASSERT_NE(headless, nullptr);
-    EXPECT_EQ(headless->clockMode(), HeadlessRunLoop::ClockMode::Real);
-    EXPECT_TRUE(loop.isMainThread());
+    EXPECT_EQ(RunLoop::main(), Platform::current()->runLoop());
+    EXPECT_TRUE(RunLoop::main()->isMainThread());
     bool mainOnWorker = true;
-    std::thread([&] { mainOnWorker = loop.isMainThread(); }).join();
+    std::thread([&] { mainOnWorker = RunLoop::main()->isMainThread(); }).join();
     EXPECT_FALSE(mainOnWorker);
-    RunLoop::setMain(nullptr);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Platform::install(nullptr);
+            RunLoop::main();
+        },
+        "no platform installed");
 }
 
 TEST_F(TimerTest, TwentySecondTimerFiresWhenTheClockIsAdvancedTwentySeconds)
@@ -340,7 +341,7 @@ TEST_F(RunLoopThreads, RunOnMainAndWaitReturnsOnlyAfterTheWorkRanOnTheMainThread
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w) {
         workers.emplace_back([&, w] {
-            RunLoop::main().runOnMainAndWait([&, w] {
+            RunLoop::main()->runOnMainAndWait([&, w] {
                 std::this_thread::sleep_for(5ms);
                 ranOn[w] = std::this_thread::get_id();
                 results[w] = w + 1;

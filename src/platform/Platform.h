@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+namespace kw {
+
+class AlertPresenter;
+class Reachability;
+class RunLoop;
+
+// The facilities of the backend the app runs on: the desktop window, or the headless backend of
+// tests, snapshots and the command line. Each entry point builds exactly one and installs it
+// before anything asks for a facility; interfaces never pick a backend themselves.
+//
+// Facilities are handed out as shared pointers, so whoever is using one keeps it alive even when
+// a test installs another platform meanwhile.
+class Platform {
+public:
+    struct Facilities {
+        std::shared_ptr<RunLoop> runLoop;
+        std::shared_ptr<Reachability> reachability;
+        std::shared_ptr<AlertPresenter> alertPresenter;
+    };
+
+    // Every facility must be given.
+    explicit Platform(Facilities facilities);
+    virtual ~Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    const Facilities& facilities() const { return m_facilities; }
+    const std::shared_ptr<RunLoop>& runLoop() const { return m_facilities.runLoop; }
+    const std::shared_ptr<Reachability>& reachability() const { return m_facilities.reachability; }
+    const std::shared_ptr<AlertPresenter>& alertPresenter() const { return m_facilities.alertPresenter; }
+
+    // The installed platform. Asking before an entry point installed one is a programming error:
+    // the process stops with a message saying so.
+    static std::shared_ptr<Platform> current();
+    // Installs `platform` for the process and returns the one it replaces (tests put it back).
+    static std::shared_ptr<Platform> install(std::shared_ptr<Platform> platform);
+
+private:
+    Facilities m_facilities;
+};
+
+} // namespace kw

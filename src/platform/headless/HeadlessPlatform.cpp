@@ -1,0 +1,20 @@
+#include "platform/headless/HeadlessPlatform.h"
+
+namespace kw {
+
+HeadlessPlatform::HeadlessPlatform(HeadlessRunLoop::ClockMode clockMode, std::shared_ptr<Reachability> reachability)
+    : HeadlessPlatform(std::make_shared<HeadlessRunLoop>(clockMode),
+                       reachability ? std::move(reachability) : std::make_shared<FixedReachability>(),
+                       std::make_shared<HeadlessAlertPresenter>())
+{
+}
+
+HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessRunLoop> runLoop, std::shared_ptr<Reachability> reachability,
+                                   std::shared_ptr<HeadlessAlertPresenter> alerts)
+    : Platform(Facilities { runLoop, std::move(reachability), alerts })
+    , m_runLoop(std::move(runLoop))
+    , m_alerts(std::move(alerts))
+{
+}
+
+} // namespace kw

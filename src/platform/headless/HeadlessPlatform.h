@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/device/Reachability.h"
+#include "platform/headless/HeadlessAlertPresenter.h"
+#include "platform/headless/HeadlessRunLoop.h"
+
+#include <memory>
+
+namespace kw {
+
+// The headless backend: its own run loop (a manual clock for tests, the real one for the command
+// line), alerts recorded instead of shown, and a reachability service that answers Wi-Fi until
+// told otherwise (or the one given).
+class HeadlessPlatform final : public Platform {
+public:
+    explicit HeadlessPlatform(HeadlessRunLoop::ClockMode clockMode, std::shared_ptr<Reachability> reachability = nullptr);
+
+    HeadlessRunLoop& headlessRunLoop() const { return *m_runLoop; }
+    HeadlessAlertPresenter& headlessAlerts() const { return *m_alerts; }
+
+private:
+    HeadlessPlatform(std::shared_ptr<HeadlessRunLoop> runLoop, std::shared_ptr<Reachability> reachability,
+                     std::shared_ptr<HeadlessAlertPresenter> alerts);
+
+    std::shared_ptr<HeadlessRunLoop> m_runLoop;
+    std::shared_ptr<HeadlessAlertPresenter> m_alerts;
+};
+
+} // namespace kw
