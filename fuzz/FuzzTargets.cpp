@@ -3,6 +3,8 @@
 #include "app/BundleCheck.h"
 #include "app/ConfigReaders.h"
 #include "feed/parse/FeedDecoding.h"
+#include "feed/parse/AbstractParser.h"
+#include "feed/parse/FeedDocument.h"
 #include "feed/model/FeedJSON.h"
 #include "feed/fetch/FeedParser.h"
 #include "feed/text/HTMLEntitiesConverter.h"
@@ -134,7 +136,9 @@ void entities(std::span<const std::uint8_t> bytes)
     auto text = asText(bytes);
     HTMLEntitiesConverter converter;
     (void)converter.convertEntiesInString(text);
-    (void)stringByEncodingXMLEntities(text);
+    // Every entity the encoding writes is in the table, and the decoding never reads what it
+    // produced: decoding undoes the encoding exactly, whatever the text holds.
+    require(converter.convertEntiesInString(stringByEncodingXMLEntities(text)) == text, "decoding the encoded text did not give the text back");
 }
 
 void feedURL(std::span<const std::uint8_t> bytes)

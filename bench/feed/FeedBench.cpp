@@ -4,6 +4,9 @@
 //                      bytes, the floor no DOM-based parser can go below.
 //   Archive*/Reparse   storing and reading back the archive of a 100-entry feed with 100
 //                      thumbnails, beside parsing that feed again from its source document.
+//                      A write costs the main thread only ArchiveSnapshot (the copy it takes);
+//                      its thread then does ArchiveEncode, of which ArchiveRecord is the records
+//                      without the bytes.
 //   Merge              folding 100 fresh entries into 100 stored ones.
 #include "feed/parse/FeedDecoding.h"
 #include "platform/foundation/PropertyList.h"
@@ -49,6 +52,21 @@ void archiveEncode(benchmark::State& state)
     auto feed = kw::bench::feedWithThumbnails(100);
     for (auto _ : state)
         benchmark::DoNotOptimize(feed->archivedData());
+}
+
+// What an archive write costs the main thread: the copy it takes there (see Feed.h).
+void archiveSnapshot(benchmark::State& state)
+{
+    auto feed = kw::bench::feedWithThumbnails(100);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(feed->snapshot());
+}
+
+void archiveRecord(benchmark::State& state)
+{
+    auto feed = kw::bench::feedWithThumbnails(100);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(feed->encode());
 }
 
 void archiveDecode(benchmark::State& state)
@@ -115,6 +133,8 @@ int main(int argc, char** argv)
     }
     benchmark::RegisterBenchmark("Parse/corpus", parsePath, all);
     benchmark::RegisterBenchmark("LibXML2/corpus", bareLibXML2, all);
+    benchmark::RegisterBenchmark("ArchiveSnapshot/100_entries_100_thumbnails", archiveSnapshot);
+    benchmark::RegisterBenchmark("ArchiveRecord/100_entries_100_thumbnails", archiveRecord);
     benchmark::RegisterBenchmark("ArchiveEncode/100_entries_100_thumbnails", archiveEncode);
     benchmark::RegisterBenchmark("ArchiveDecode/100_entries_100_thumbnails", archiveDecode);
     benchmark::RegisterBenchmark("ArchiveDecode/property_list_only", archivePropertyList);

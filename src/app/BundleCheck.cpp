@@ -4,6 +4,7 @@
 #include "app/ConfigReaders.h"
 #include "app/GlobalVariables.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -27,12 +28,6 @@ const std::set<std::string_view> mailKeys { "method", "server", "port", "usernam
 bool isCollection(const Value& value)
 {
     return value.type() == Value::Type::Dictionary || value.type() == Value::Type::Array;
-}
-
-std::string lowercase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 class Checker {
@@ -62,23 +57,22 @@ public:
             error(path, stringWithFormat("is %@, but the app reads it as a boolean (it reads as false)", typeNameWithArticle(value.type())));
     }
 
-    // Returns the number when the key holds one.
+    // Returns the number when the key holds one. Anything else reads as 0, which in a colour is a
+    // component silently turned black: an error, like a number out of range.
     std::optional<double> numberKey(const Value& parent, const std::string& key, const std::string& path)
     {
         const Value& value = parent[key];
         if (value.isAbsent())
             return std::nullopt;
-        if (isCollection(value)) {
+        if (isCollection(value) || value.type() == Value::Type::Boolean) {
             error(path, stringWithFormat("is %@, but the app reads it as a number (it reads as 0)", typeNameWithArticle(value.type())));
             return std::nullopt;
         }
-        if (value.type() == Value::Type::Boolean) {
-            warning(path, "is a boolean, but the app reads it as a number (it reads as 0)");
-            return std::nullopt;
-        }
         auto number = numberValue(value);
-        if (!number)
-            warning(path, stringWithFormat("\"%@\" is not a number (it reads as 0)", value.asString()));
+        if (!number && value.asString())
+            error(path, stringWithFormat("\"%@\" is not a number (it reads as 0)", value.asString()));
+        else if (!number)
+            error(path, stringWithFormat("is %@, not a number (it reads as 0)", typeNameWithArticle(value.type())));
         return number;
     }
 
@@ -150,7 +144,7 @@ public:
         if (login) {
             if (!loginURL || loginURL->empty())
                 error("configuration.login_url", "login is on but there is no login_url to send the form to");
-            else if (loginURL->rfind("http://", 0) != 0 && loginURL->rfind("https://", 0) != 0)
+            else if (!isHTTPURL(*loginURL))
                 error("configuration.login_url", stringWithFormat("\"%@\" is not an http or https address", *loginURL));
         }
         if (readBoolean(configuration["encryption"]) && !login)
@@ -216,7 +210,7 @@ public:
 
         auto type = textKey(fields, "type", path + ".type");
         if (type && kind == ModuleKind::Feed) {
-            auto lower = lowercase(*type);
+            auto lower = asciiLowercase(*type);
             if (moduleKindForType(lower) != ModuleKind::Feed)
                 warning(path + ".type", stringWithFormat("\"%@\" is not \"%@\": types are compared exactly, so this module is a feed", *type, lower));
             else
@@ -247,6 +241,11 @@ public:
         if (isCollection(port) || port.type() == Value::Type::Boolean)
             error(path + ".settings.fields.port", stringWithFormat("is %@; it must be a number or text", typeNameWithArticle(port.type())));
 
+        // Without "email" the composer posts its form to url; with no url the post has nowhere to
+        // go and every message the user writes fails.
+        if (kind == ModuleKind::Message && method != "email" && (!url || url->empty()))
+            error(path + ".url", "a message module needs the address that receives its form post in url "
+                                 "(or settings.fields.method \"email\" to send it as mail)");
         if (kind == ModuleKind::Message && method == "email") {
             if (!url || url->empty())
                 error(path + ".url", "an e-mail message module needs the recipient address in url");

@@ -1,52 +1,14 @@
 #include "app/ConfigReaders.h"
 
+#include "platform/foundation/NumberText.h"
+#include "platform/foundation/Text.h"
+
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace kw {
 
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// The leading decimal number of a text, read without regard to the locale.
-std::optional<double> leadingNumber(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && isSpace(text[i]))
-        ++i;
-    size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    size_t digits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t exponent = i + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
-            ++exponent;
-        if (exponent < text.size() && text[exponent] >= '0' && text[exponent] <= '9') {
-            i = exponent;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-                ++i;
-        }
-    }
-    // strtod on a copy that holds only the number: the text may be huge or carry locale-looking
-    // characters after it.
-    std::string number = text.substr(start, i - start);
-    return std::strtod(number.c_str(), nullptr);
-}
 
 std::int64_t truncate(double value)
 {
@@ -68,14 +30,12 @@ bool readBoolean(const Value& value)
     if (auto number = value.asNumber())
         return *number != 0;
     if (auto* text = value.stringPointer()) {
-        size_t i = 0;
-        while (i < text->size() && isSpace((*text)[i]))
-            ++i;
-        if (i < text->size() && ((*text)[i] == '+' || (*text)[i] == '-'))
-            ++i;
-        if (i >= text->size())
+        std::string_view rest = trimASCIIWhitespace(*text);
+        if (!rest.empty() && (rest.front() == '+' || rest.front() == '-'))
+            rest.remove_prefix(1);
+        if (rest.empty())
             return false;
-        char c = (*text)[i];
+        char c = rest.front();
         return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
     }
     return false;
@@ -86,7 +46,7 @@ std::optional<double> numberValue(const Value& value)
     if (auto number = value.asNumber())
         return number;
     if (auto* text = value.stringPointer())
-        return leadingNumber(*text);
+        return leadingDouble(*text);
     return std::nullopt;
 }
 

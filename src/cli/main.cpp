@@ -9,28 +9,123 @@
 #include "feed/parse/FeedDecoding.h"
 #include "feed/model/FeedJSON.h"
 #include "feed/fetch/FeedParser.h"
-#include "platform/headless/HeadlessRunLoop.h"
+#include "platform/device/Reachability.h"
+#include "platform/headless/HeadlessPlatform.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Text.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <sysexits.h>
 #include <unistd.h>
 
 namespace {
+
+// Exit statuses, as `--help` and the README list them. 2 has meant a failed download from the
+// start; scripts may rely on it.
+namespace exitStatus {
+constexpr int failed = 1;         // check: the bundle has errors; feed: SOURCE or --bundle unreadable, archive not stored
+constexpr int downloadFailed = 2; // no answer from the server
+constexpr int httpError = 3;      // the server answered with an HTTP error status
+constexpr int emptyBody = 4;      // the answer or file is empty
+constexpr int notAFeed = 5;       // it holds no RSS, RDF or Atom document
+constexpr int usage = EX_USAGE;   // 64: the command line itself is wrong
+} // namespace exitStatus
+
+constexpr const char* verboseNote = "-v, --verbose (before or after the command) shows the app's log lines.";
+constexpr const char* checkExitStatuses = "Exit status: 0 no errors (warnings allowed), 1 errors found, 64 usage mistake.";
+constexpr const char* feedExitStatuses =
+    "Exit status:\n"
+    "  0   the feed was read (also when it has no entries) and printed or stored\n"
+    "  1   SOURCE or the --bundle folder cannot be read, or the archive cannot be stored\n"
+    "  2   the download failed: no answer from the server\n"
+    "  3   the server answered with an HTTP error status (404, 500...)\n"
+    "  4   the answer or file is empty\n"
+    "  5   it holds no RSS, RDF or Atom document (an HTML page, say)\n"
+    "  64  usage mistake";
+
+// Standard error carries three things: the progress line, messages for the person at the
+// terminal, and (with --verbose) the app's log lines, which arrive from any thread. On a terminal
+// the progress line is redrawn in place; anything else printed meanwhile ends it first, so a log
+// line or a message never lands on the end of a half-drawn progress line.
+class ErrorStream {
+public:
+    static ErrorStream& shared()
+    {
+        static ErrorStream stream;
+        return stream;
+    }
+
+    bool isTerminal() const { return m_terminal; }
+
+    // Off a terminal only each phase's final line is written, so logs and pipes get one line each.
+    void progress(const std::string& text, bool final)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_terminal) {
+            std::fprintf(stderr, "\r\033[K%s%s", text.c_str(), final ? "\n" : "");
+            m_lineOpen = !final;
+        } else if (final) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+        }
+    }
+
+    void line(const std::string& text)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lineOpen) {
+            std::fputc('\n', stderr);
+            m_lineOpen = false;
+        }
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+
+private:
+    ErrorStream()
+        : m_terminal(isatty(fileno(stderr)))
+    {
+    }
+
+    std::mutex m_mutex;
+    bool m_terminal = false;
+    bool m_lineOpen = false;
+};
+
+// The app logs what a developer needs ("<0x... FeedParser.cpp:(101)> starting to download and
+// parse"); a person running a command wants progress and errors. The lines go nowhere unless
+// asked for, and then through ErrorStream in their own form.
+void showLogLines(bool verbose)
+{
+    if (verbose)
+        kw::setLogHook([](const std::string& line) { ErrorStream::shared().line(line); });
+    else
+        kw::setLogHook([](const std::string&) { });
+}
+
+// One line for the person at the terminal, in the app's own format templates.
+template<typename... Args>
+void say(std::string_view format, const Args&... args)
+{
+    ErrorStream::shared().line(kw::stringWithFormat(format, args...));
+}
 
 int runCheck(const std::string& bundle, bool json)
 {
     auto report = kw::checkBundle(bundle);
     std::string out = json ? report.json() : report.text();
     std::fputs(out.c_str(), stdout);
-    return report.hasErrors() ? 1 : 0;
+    return report.hasErrors() ? exitStatus::failed : 0;
 }
 
 void printFeed(const kw::Feed& feed)
@@ -39,48 +134,43 @@ void printFeed(const kw::Feed& feed)
     std::fputs(out.c_str(), stdout);
 }
 
-// Runs a FeedParser the way a feed tab does, on a main loop of this process's own, and shows its
-// progress on standard error the way the tab's progress bar does: "Downloading..." with the bytes
-// (and the percentage when the server announced a length), then "Processing..." with the entries.
-// On a terminal the line is rewritten in place; otherwise each phase ends with one line.
+// Runs a FeedParser the way a feed tab does, on the platform's main loop, and shows its progress
+// the way the tab's progress bar does: "Downloading..." with the bytes (and the percentage when
+// the server announced a length), then "Processing..." with the entries.
 class FeedDownload final : public kw::FeedParserDelegate {
 public:
-    explicit FeedDownload(std::shared_ptr<kw::HeadlessRunLoop> loop)
+    explicit FeedDownload(std::shared_ptr<kw::RunLoop> loop)
         : m_loop(std::move(loop))
-        , m_terminal(isatty(fileno(stderr)))
     {
     }
     void feedParserStartedCallback(kw::FeedParser&) override { }
     void feedParserLoadingCallback(kw::FeedParser& parser) override
     {
         m_downloading = downloadingText(parser);
-        if (m_terminal)
-            show(m_downloading, false);
+        ErrorStream::shared().progress(m_downloading, false);
     }
     void feedParserProcessingCallback(kw::FeedParser& parser) override
     {
         m_downloading = downloadingText(parser);
-        show(m_downloading, true);
+        ErrorStream::shared().progress(m_downloading, true);
         m_processing = true;
-        if (m_terminal)
-            show(processingText(), false);
+        ErrorStream::shared().progress(processingText(), false);
     }
     void feedParserIncrementProcessingProgress() override
     {
         ++m_entries;
-        if (m_terminal)
-            show(processingText(), false);
+        ErrorStream::shared().progress(processingText(), false);
     }
     void feedParserDoneCallback(std::shared_ptr<kw::Feed> feed) override
     {
-        show(processingText(), true);
+        ErrorStream::shared().progress(processingText(), true);
         m_feed = std::move(feed);
         m_loop->quit();
     }
     void feedParserDidEndWithError() override
     {
         if (!m_downloading.empty() && !m_processing)
-            show(m_downloading, true);
+            ErrorStream::shared().progress(m_downloading, true);
         m_loop->quit();
     }
 
@@ -98,63 +188,133 @@ private:
     }
     std::string processingText() const { return "Processing... " + std::to_string(m_entries) + (m_entries == 1 ? " entry" : " entries"); }
 
-    void show(const std::string& text, bool final)
-    {
-        // The log lines of the run share standard error; on a terminal keep the line in place.
-        if (m_terminal)
-            std::fprintf(stderr, "\r\033[K%s%s", text.c_str(), final ? "\n" : "");
-        else if (final)
-            std::fprintf(stderr, "%s\n", text.c_str());
-    }
-
-    std::shared_ptr<kw::HeadlessRunLoop> m_loop;
+    std::shared_ptr<kw::RunLoop> m_loop;
     std::shared_ptr<kw::Feed> m_feed;
-    bool m_terminal = false;
     bool m_processing = false;
     std::string m_downloading;
     int m_entries = 0;
 };
 
-bool isWebAddress(const std::string& source)
+// True for text that starts like a URL, "scheme:" (RFC 3986: a letter, then letters, digits,
+// "+", "-" or "."), such as ftp://host/x or file:///tmp/x.
+bool hasURLScheme(std::string_view text)
 {
-    return source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !isLetter(text[0]))
+        return false;
+    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), [&](char c) {
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
 }
 
-// Exit statuses of `kitewing feed`.
-constexpr int unreadableSource = 1;
-constexpr int downloadFailed = 2;
+// What SOURCE names: a web address (trimmed, any letter case in the scheme, as a pasted address
+// often comes), standard input, or a file.
+struct Source {
+    enum class Kind { WebAddress, StandardInput, File };
+    Kind kind;
+    std::string text; // the address trimmed, or the file name as given
+    std::string name() const { return kind == Kind::StandardInput ? "standard input" : text; }
+};
+
+std::optional<Source> classifySource(const std::string& given)
+{
+    if (kw::isHTTPURL(given))
+        return Source { Source::Kind::WebAddress, std::string(kw::trimASCIIWhitespace(given)) };
+    if (given == "-")
+        return Source { Source::Kind::StandardInput, given };
+    std::error_code ignored;
+    // A file may be called "news:today.xml"; only text that is no file and looks like an address
+    // of another kind is refused.
+    if (hasURLScheme(kw::trimASCIIWhitespace(given)) && !std::filesystem::exists(given, ignored))
+        return std::nullopt;
+    return Source { Source::Kind::File, given };
+}
+
+// Why a feed came out empty, when it is not simply a feed without entries: a body that held no
+// feed document at all. `rootElement` is what the body parsed into.
+std::optional<std::string> notAFeedReason(const kw::Feed& feed, const std::optional<std::string>& rootElement)
+{
+    // Any root with items the RSS parser found is a feed as far as the app is concerned.
+    if (feed.entryCount() > 0 || (rootElement && kw::feedDecoding::isFeedDocumentRoot(*rootElement)))
+        return std::nullopt;
+    return rootElement ? "its root element is <" + *rootElement + ">" : std::string("it is not XML");
+}
 
 // The fresh feed from a web address, a file or standard input; nothing (after a one-line message
-// and with the exit status in `status`) when it cannot be had.
-std::shared_ptr<kw::Feed> fetchFeed(const std::string& source, int& status)
+// and with the exit status in `status`) when there is no feed to be had.
+std::shared_ptr<kw::Feed> fetchFeed(const Source& source, int& status)
 {
-    if (isWebAddress(source)) {
-        auto loop = std::make_shared<kw::HeadlessRunLoop>(kw::HeadlessRunLoop::ClockMode::Real);
-        kw::RunLoop::setMain(loop);
+    std::string name = source.name();
+    if (source.kind == Source::Kind::WebAddress) {
+        auto loop = kw::RunLoop::main();
         auto download = std::make_shared<FeedDownload>(loop);
-        auto parser = kw::FeedParser::create(source, download);
+        auto parser = kw::FeedParser::create(source.text, download);
         parser->parse();
         loop->run();
         if (!download->feed()) {
-            std::fprintf(stderr, "kitewing feed: could not download %s: %s\n", source.c_str(),
-                parser->errorMessage().value_or("the download ended without a feed").c_str());
-            status = downloadFailed;
+            say("kitewing feed: could not download %s: %s", name, parser->errorMessage().value_or("the download ended without a feed"));
+            status = exitStatus::downloadFailed;
+            return nullptr;
+        }
+        // The app parses an error page like a feed and shows nothing; here the status says why.
+        if (auto code = parser->statusCode(); code && *code >= 400) {
+            say("kitewing feed: %s: the server answered with HTTP status %ld, not a feed", name, *code);
+            status = exitStatus::httpError;
+            return nullptr;
+        }
+        if (parser->feedDone() == 0) {
+            say("kitewing feed: %s: the server sent an empty answer, not a feed", name);
+            status = exitStatus::emptyBody;
+            return nullptr;
+        }
+        if (auto reason = notAFeedReason(*download->feed(), parser->documentRootElement())) {
+            say("kitewing feed: %s: the answer holds no RSS, RDF or Atom document (%s)", name, *reason);
+            status = exitStatus::notAFeed;
+            return nullptr;
         }
         return download->feed();
     }
+
     std::vector<std::uint8_t> body;
-    if (source == "-") {
+    if (source.kind == Source::Kind::StandardInput) {
         body.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
-        auto bytes = kw::readFileBytes(source);
+        auto bytes = kw::readFileBytes(source.text);
         if (!bytes) {
-            std::fprintf(stderr, "kitewing feed: %s\n", bytes.error().c_str());
-            status = unreadableSource;
+            say("kitewing feed: %s", bytes.error());
+            status = exitStatus::failed;
             return nullptr;
         }
         body = std::move(bytes).value();
     }
-    return kw::parseFeedBody(body);
+    if (body.empty()) {
+        say("kitewing feed: %s is empty, not a feed", name);
+        status = exitStatus::emptyBody;
+        return nullptr;
+    }
+    std::optional<std::string> rootElement;
+    auto feed = kw::parseFeedBody(body, nullptr, &rootElement);
+    if (auto reason = notAFeedReason(*feed, rootElement)) {
+        say("kitewing feed: %s holds no RSS, RDF or Atom document (%s)", name, *reason);
+        status = exitStatus::notAFeed;
+        return nullptr;
+    }
+    return feed;
+}
+
+// Why the app could not start from this bundle at all; nothing when it can. A bundle given on
+// purpose that cannot be read must not quietly become no bundle (and 100 stories).
+std::optional<std::string> unusableBundle(const std::filesystem::path& bundle)
+{
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(bundle, ignored))
+        return std::string("not a folder");
+    if (auto configuration = kw::GlobalVariables::readConfiguration(bundle / "global.plist"); !configuration)
+        return configuration.error();
+    if (auto info = kw::BundleInfo::read(bundle); !info)
+        return info.error();
+    return std::nullopt;
 }
 
 struct FeedOptions {
@@ -166,14 +326,25 @@ struct FeedOptions {
 
 int runFeed(const FeedOptions& options)
 {
-    // The bundle (when given) decides the data folder's name and the story limit.
-    if (options.bundle)
+    auto source = classifySource(options.source);
+    if (!source) {
+        say("kitewing feed: %s is not an http or https address, and no file has that name", options.source);
+        say("Run 'kitewing help feed' for usage.");
+        return exitStatus::usage;
+    }
+    if (options.bundle) {
+        if (auto reason = unusableBundle(*options.bundle)) {
+            say("kitewing feed: --bundle %s: %s", *options.bundle, *reason);
+            return exitStatus::failed;
+        }
+        // The bundle decides the data folder's name and the story limit.
         kw::useBundle(*options.bundle, options.dataDir);
-    else
+    } else {
         kw::Paths::setDataFolder(kw::Paths::resolveDataFolder(options.dataDir, kw::Paths::defaultBundleIdentifier));
+    }
 
     int status = 0;
-    auto fresh = fetchFeed(options.source, status);
+    auto fresh = fetchFeed(*source, status);
     if (!fresh)
         return status;
     if (!options.archive) {
@@ -182,61 +353,121 @@ int runFeed(const FeedOptions& options)
     }
 
     // What a feed tab does after each fetch: its stored list, the fresh feed merged in, stored again.
-    auto feed = kw::FeedArchiver::unarchiveWithTitle(*options.archive);
+    const std::string& title = *options.archive;
+    auto path = kw::FeedArchiver::pathForTitle(title);
+    auto feed = kw::FeedArchiver::unarchiveWithTitle(title);
+    std::error_code ignored;
+    if (!feed && std::filesystem::exists(path, ignored))
+        say("kitewing feed: the stored archive %s cannot be read; the fresh feed replaces it", path.string());
     if (!feed)
         feed = kw::Feed::create();
     auto limit = kw::maxStories(options.bundle ? kw::GlobalVariables::getPlist() : kw::Value());
     feed->mergeFeed(fresh, limit);
-    kw::FeedArchiver::archiveWithFeed(feed, *options.archive);
+    kw::FeedArchiver::archiveWithFeed(feed, title);
     kw::FeedArchiver::waitForPendingWrites();
-    if (!kw::FeedArchiver::unarchiveWithTitle(*options.archive)) {
-        std::fprintf(stderr, "kitewing feed: could not store the archive %s in %s\n", options.archive->c_str(),
-            kw::FeedArchiver::archiveFolder().c_str());
-        return 1;
+    if (!kw::FeedArchiver::unarchiveWithTitle(title)) {
+        say("kitewing feed: could not store the archive %s", path.string());
+        return exitStatus::failed;
     }
     printFeed(*feed);
+    auto stored = feed->entryCount();
+    say("Stored %zu %s in %s", stored, stored == 1 ? "entry" : "entries", path.string());
     return 0;
+}
+
+// A module name names its archive file; it cannot be empty or reach into another folder.
+std::string checkArchiveName(const std::string& name)
+{
+    if (kw::trimASCIIWhitespace(name).empty())
+        return "needs a name: the module's name, such as News";
+    if (name.find('/') != std::string::npos)
+        return "is a module name, not a path: it cannot hold /";
+    return {};
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Quiet before anything can log; --verbose is known only after parsing.
+    showLogLines(false);
+
+    // The command line runs the app's code on the headless backend, in real time.
+    kw::Platform::install(std::make_shared<kw::HeadlessPlatform>(kw::HeadlessRunLoop::ClockMode::Real, kw::createReachability()));
+
     CLI::App app { "kitewing: a generic phone-style app that becomes a branded app from a bundle folder holding a "
-                   "global.plist (feeds, podcasts, photo albums, maps, messages, HTML mini-apps).",
+                   "global.plist. Today it checks bundles and reads feeds the way the app's feed tabs do.",
                    "kitewing" };
-    app.set_version_flag("--version", std::string(KW_VERSION));
+    app.set_version_flag("--version", std::string("kitewing ") + KW_VERSION);
     app.require_subcommand(0, 1);
-    app.footer("Run 'kitewing SUBCOMMAND --help' for a subcommand's options.");
+    // -v may come after the command too: kitewing feed URL -v.
+    app.fallthrough();
+    bool verbose = false;
+    app.add_flag("-v,--verbose", verbose, "Show the app's log lines on standard error");
+    app.footer(std::string("Run 'kitewing help COMMAND' for a command's options and exit statuses.\n") +
+               "Usage mistakes exit with status 64.");
 
     std::string checkBundlePath;
     bool checkJSON = false;
     auto* check = app.add_subcommand("check", "Check a bundle's global.plist and Info.plist for everything that must be fixed before "
-                                              "the app ships. Exits 1 when there are errors.");
-    check->add_option("BUNDLE", checkBundlePath, "The bundle folder")->required();
+                                              "the app ships.");
+    check->add_option("BUNDLE", checkBundlePath, "The bundle folder")->required()->type_name("");
     check->add_flag("--json", checkJSON, "Print the findings as JSON");
+    check->footer(std::string(checkExitStatuses) + "\n" + verboseNote);
 
     FeedOptions feedOptions;
-    auto* feed = app.add_subcommand("feed", "Parse a feed document the way a feed tab does and print the feed as JSON: host, links and "
-                                            "every entry with every field.");
-    feed->add_option("SOURCE", feedOptions.source, "A feed address (http or https), a feed file, or - for standard input")->required();
-    feed->add_option("--archive", feedOptions.archive,
-        "Merge the feed into the archive of this name and store the result, as a feed tab does between launches; "
-        "prints the merged feed");
-    feed->add_option("--data-dir", feedOptions.dataDir, "The app's data folder (default: $KITEWING_DATA_DIR, else the XDG data folder)");
-    feed->add_option("--bundle", feedOptions.bundle, "The bundle whose global.plist sets the story limit (default: none, 100 stories)");
+    auto* feed = app.add_subcommand("feed", "Read a feed the way a feed tab does and print it as JSON: host, links and every entry "
+                                            "with every field. Progress and errors go to standard error.");
+    feed->add_option("SOURCE", feedOptions.source, "A feed address (http or https), a feed file, or - for standard input")->required()->type_name("");
+    auto* archive = feed->add_option("--archive", feedOptions.archive,
+        "Merge the feed into the archive of the module of this name and store the result, as a feed tab does "
+        "between launches; prints the merged feed and says where it is stored");
+    archive->type_name("NAME")->check(CLI::Validator(checkArchiveName, ""));
+    feed->add_option("--data-dir", feedOptions.dataDir, "The app's data folder (default: $KITEWING_DATA_DIR, else the XDG data folder)")
+        ->type_name("DIR")
+        ->needs(archive);
+    feed->add_option("--bundle", feedOptions.bundle, "The bundle whose Info.plist names the data folder and whose global.plist sets the "
+                                                     "story limit (default: none, 100 stories)")
+        ->type_name("BUNDLE")
+        ->needs(archive);
+    feed->footer(std::string(feedExitStatuses) + "\n" + verboseNote);
+
+    std::string helpTopic;
+    auto* help = app.add_subcommand("help", "Show the options of kitewing or of one command");
+    help->add_option("COMMAND", helpTopic, "check or feed")->type_name("");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+            return app.exit(error); // --help, --version
+        auto parsed = app.get_subcommands();
+        std::string command = parsed.empty() ? "kitewing" : "kitewing " + parsed.back()->get_name();
+        std::string helpCommand = parsed.empty() ? "kitewing help" : "kitewing help " + parsed.back()->get_name();
+        std::fprintf(stderr, "%s: %s\nRun '%s' for usage.\n", command.c_str(), error.what(), helpCommand.c_str());
+        return exitStatus::usage;
     }
+    showLogLines(verbose);
 
     if (*check)
         return runCheck(checkBundlePath, checkJSON);
     if (*feed)
         return runFeed(feedOptions);
+    if (*help) {
+        // app.help() would show the help command's own options now that it was chosen.
+        if (helpTopic.empty()) {
+            std::fputs(app.get_formatter()->make_help(&app, "kitewing", CLI::AppFormatMode::Normal).c_str(), stdout);
+            return 0;
+        }
+        if (helpTopic == "check" || helpTopic == "feed") {
+            std::fputs(app.get_subcommand(helpTopic)->help("kitewing").c_str(), stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "kitewing help: there is no command '%s' (the commands are check and feed)\n", helpTopic.c_str());
+        return exitStatus::usage;
+    }
 
-    std::fputs(app.help().c_str(), stdout);
-    return 0;
+    // No command at all: say what there is, as a usage mistake, so scripts notice.
+    std::fputs(app.help().c_str(), stderr);
+    return exitStatus::usage;
 }

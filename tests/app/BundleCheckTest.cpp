@@ -40,6 +40,10 @@ TEST(BundleCheck, EachErrorClassIsReportedWithItsKeyPath)
         { "identifier-not-number", { "application.pk", "build.pk" }, "must be a number" },
         { "wrong-value-type", { "display_details_title", "configuration.share_email", "configuration.max_stories" }, "reads it as" },
         { "colour-out-of-range", { "configuration.header_bg_red", "configuration.header_bg_green" }, "outside 0 to 255" },
+        // A text holding a number ("92") is a number; a word or a boolean turns the component black.
+        { "colour-not-a-number", { "configuration.header_bg_red", "configuration.row_desc_blue" }, "\"dark\" is not a number" },
+        // Posted forms need an address; a method other than "email" is still a form post.
+        { "message-without-address", { "modules[0].fields.url", "modules[1].fields.url" }, "form post" },
         { "icon-missing", { "modules[1].fields.icon" }, "sport.png" },
         { "modules-not-array", { "modules" }, "not an array" },
     };

@@ -4,10 +4,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "support/CommaDecimalLocale.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -67,6 +69,19 @@ TEST(ConfigReaders, NumbersAndTexts)
     EXPECT_EQ(readText(Value("")), std::optional<std::string>("")) << "empty text is not absent";
     EXPECT_EQ(readText(Value(5)), std::nullopt);
     EXPECT_EQ(readText(Value()), std::nullopt);
+}
+
+// Configuration files are written with a decimal point whatever language the device speaks.
+TEST(ConfigReaders, NumbersReadTheSameInACommaLocale)
+{
+    test::CommaDecimalLocale german;
+    ASSERT_TRUE(german.isSet()) << "no " << test::CommaDecimalLocale::name << " locale and localedef could not make one";
+    ASSERT_EQ(std::strtod("1.5", nullptr), 1.0) << "the locale reads a decimal comma";
+    EXPECT_EQ(numberValue(Value("1.5")), 1.5);
+    EXPECT_EQ(readColour(Value(Dictionary { { "x_red", "127.5" }, { "x_green", "0" }, { "x_blue", "255" } }), "x_"), (Colour { 0.5, 0, 1, 1 }));
+    auto plist = PropertyList::read("<plist><dict><key>configuration</key><dict><key>max_stories</key><string>25.9</string></dict></dict></plist>");
+    ASSERT_TRUE(plist);
+    EXPECT_EQ(maxStories(*plist), 25);
 }
 
 TEST(ConfigReaders, MaxStories)

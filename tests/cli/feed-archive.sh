@@ -25,8 +25,10 @@ $g/10/bridge
 $g/09/cafe
 $g/09/frostWeather: frost warning tonight
 ad-2026-12-08"
-out=$("$kitewing" feed "$feeds/news-later.xml" --data-dir "$work/data" --archive "Top Stories" 2>/dev/null)
+out=$("$kitewing" feed "$feeds/news-later.xml" --data-dir "$work/data" --archive "Top Stories" 2>"$work/err")
 expect "second run" "$second" "$(titles <<<"$out")"
+# Standard output stays the JSON; where it went is said on standard error.
+expect "where the archive is" "Stored 5 entries in $work/data/Documents/feed_archives/Top_Stories" "$(cat "$work/err")"
 python3 -c 'import json,sys; t=json.load(sys.stdin)["entries"][1]["title"]; sys.exit(0 if "(updated)" in t else 1)' <<<"$out" \
   || fail "the fresh copy of a known story did not replace the old one"
 
@@ -41,7 +43,8 @@ expect "story limit" "$(head -3 <<<"$second")" \
 
 # A damaged archive is replaced by the fresh feed, and a feed that cannot be read leaves the archive alone.
 printf 'bplist00 damaged' >"$work/data/Documents/feed_archives/Top_Stories"
-expect "damaged archive" "$first" "$("$kitewing" feed "$feeds/news.xml" --data-dir "$work/data" --archive "Top Stories" 2>/dev/null | titles)"
+expect "damaged archive" "$first" "$("$kitewing" feed "$feeds/news.xml" --data-dir "$work/data" --archive "Top Stories" 2>"$work/err" | titles)"
+grep -q "^kitewing feed: the stored archive .*/Top_Stories cannot be read" "$work/err" || fail "damaged archive: not said: $(cat "$work/err")"
 before=$(md5sum <"$work/data/Documents/feed_archives/Top_Stories")
 "$kitewing" feed "$work/missing.xml" --data-dir "$work/data" --archive "Top Stories" >/dev/null 2>&1 && fail "a missing feed file did not fail"
 expect "archive after a failed run" "$before" "$(md5sum <"$work/data/Documents/feed_archives/Top_Stories")"

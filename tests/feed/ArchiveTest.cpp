@@ -1,6 +1,5 @@
 #include "feed/store/FeedArchiver.h"
 
-#include "app/GlobalVariables.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -112,29 +111,23 @@ TEST(MergeFeed, LimitsFeedChangesAndDuplicates)
     EXPECT_EQ(twins->entries()[1], twinOne);
 }
 
-TEST(MergeFeed, StoryLimitFromTheConfiguration)
+TEST(MergeFeed, StoryLimit)
 {
-    test::TempFolder bundle;
-    Paths::setBundleFolder(bundle.path());
+    // The caller reads the limit from the configuration; the merge compares it as unsigned, so a
+    // negative one keeps every entry.
     struct Case {
-        Value value;
+        std::int64_t limit;
         size_t kept;
     };
-    Case cases[] = { { Value("25"), 25 }, { Value(25), 25 }, { Value(), 100 }, { Value(0), 100 }, { Value(-1), 130 } };
+    Case cases[] = { { 25, 25 }, { 130, 130 }, { 131, 130 }, { -1, 130 } };
     for (auto& c : cases) {
-        Dictionary configuration;
-        if (!c.value.isAbsent())
-            configuration.set("max_stories", c.value);
-        ASSERT_TRUE(PropertyList::writeFile(bundle / "global.plist", Value(Dictionary { { "configuration", configuration } }), PropertyList::Format::XML));
-        GlobalVariables::resetForTesting();
         std::vector<std::shared_ptr<Entry>> fresh;
         for (int i = 0; i < 130; ++i)
             fresh.push_back(story(std::to_string(i)));
         auto feed = Feed::create();
-        feed->mergeFeed(feedOf(fresh));
-        EXPECT_EQ(feed->entryCount(), c.kept) << c.value.description();
+        feed->mergeFeed(feedOf(fresh), c.limit);
+        EXPECT_EQ(feed->entryCount(), c.kept) << c.limit;
     }
-    GlobalVariables::resetForTesting();
 }
 
 class ArchiveTest : public ::testing::Test {
@@ -169,6 +162,34 @@ TEST_F(ArchiveTest, DamagedArchiveGivesNothingAndTheNextWriteReplacesIt)
     FeedArchiver::archiveWithFeed(feedOf({ story("fresh") }), "News");
     FeedArchiver::waitForPendingWrites();
     EXPECT_EQ(guids(*FeedArchiver::unarchiveWithTitle("News")), std::vector<std::string> { "fresh" });
+}
+
+// Writes run on threads of their own, and a big feed takes far longer to encode and write than a
+// small one: left to finish in any order, the big feed asked for first would land last.
+TEST_F(ArchiveTest, TheWriteRequestedLastStays)
+{
+    std::vector<std::shared_ptr<Entry>> many;
+    for (int i = 0; i < 3000; ++i) {
+        auto entry = story("big" + std::to_string(i));
+        entry->setContent(std::string(500, 'c'));
+        many.push_back(entry);
+    }
+    auto big = feedOf(many);
+    for (int round = 0; round < 3; ++round) {
+        std::string last = "small" + std::to_string(round);
+        FeedArchiver::archiveWithFeed(big, "Order");
+        FeedArchiver::archiveWithFeed(feedOf({ story(last) }), "Order");
+        FeedArchiver::waitForPendingWrites();
+        auto back = FeedArchiver::unarchiveWithTitle("Order");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(guids(*back), std::vector<std::string> { last }) << "round " << round;
+    }
+
+    Value::Data large(4'000'000, 1);
+    ObjectArchiver::initWithObject(Value(large), "photo");
+    ObjectArchiver::initWithObject(Value(Value::Data { 2 }), "photo");
+    FeedArchiver::waitForPendingWrites();
+    EXPECT_EQ(*ObjectUnarchiver::getObjectWithName("photo").asData(), Value::Data { 2 });
 }
 
 TEST_F(ArchiveTest, NamedObjects)
@@ -220,16 +241,34 @@ TEST_F(ArchiveTest, WriterKilledMidWriteLeavesTheOldOrTheNewFeed)
     }
 }
 
-// Run under ThreadSanitizer too: writes on their own threads, merges and reads on this one.
+// Run under ThreadSanitizer too: the main thread merges and changes entries the way the screens
+// do (a thumbnail arrives, a photo is stored) while earlier writes are still encoding. Writes work
+// on copies, so nothing here needs a lock.
 using ArchiveThreads = ArchiveTest;
 
-TEST_F(ArchiveThreads, WritesOverlapMergesAndReads)
+TEST_F(ArchiveThreads, WritesOverlapMergesAndChanges)
 {
+    auto image = Image::imageWithColour(4, 4, 0x336699ff);
+    // gdk-pixbuf sets up its PNG writer on first use behind GLib's own lock, which ThreadSanitizer
+    // cannot see; the app has long used images before it first archives.
+    ASSERT_TRUE(image->pngRepresentation());
     auto feed = feedOf({ story("a") });
     FeedArchiver::archiveWithFeed(feed, "Busy");
+    Value lastRequested;
     for (int i = 0; i < 40; ++i) {
-        feed->mergeFeed(feedOf({ story("n" + std::to_string(i)) }), 100);
+        auto fresh = story("n" + std::to_string(i), "http://i.example/" + std::to_string(i) + ".png");
+        fresh->setLinks(LinkList { Link::create("http://feed.example/" + std::to_string(i), "alternate") });
+        feed->mergeFeed(feedOf({ fresh }), 100);
         FeedArchiver::archiveWithFeed(feed, "Busy");
+        lastRequested = feed->encode();
+        for (auto& entry : feed->entries()) {
+            entry->setThumbnailImage(image);
+            entry->setMediaContentIsDownloaded(i % 2 == 0);
+            entry->setFormattedDescription("seen in round " + std::to_string(i));
+            if (entry->links() && !entry->links()->empty())
+                (*entry->links())[0]->setTitle("round " + std::to_string(i));
+        }
+        feed->links()[0]->setTitle("round " + std::to_string(i));
         // A reader only ever meets a whole archive, never a file being written.
         if (std::filesystem::exists(FeedArchiver::pathForTitle("Busy"))) {
             EXPECT_TRUE(FeedArchiver::unarchiveWithTitle("Busy")) << "round " << i;
@@ -238,7 +277,8 @@ TEST_F(ArchiveThreads, WritesOverlapMergesAndReads)
     FeedArchiver::waitForPendingWrites();
     auto back = FeedArchiver::unarchiveWithTitle("Busy");
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->entryCount(), 41u) << "the last write holds the last merge";
+    EXPECT_EQ(back->entryCount(), 41u);
+    EXPECT_EQ(back->encode(), lastRequested) << "the file holds the feed as it was when the last write was asked for";
     std::vector<std::string> leftovers;
     for (auto& file : std::filesystem::directory_iterator(FeedArchiver::archiveFolder()))
         leftovers.push_back(file.path().filename().string());

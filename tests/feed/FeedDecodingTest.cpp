@@ -1,4 +1,6 @@
 #include "feed/parse/FeedDecoding.h"
+#include "feed/parse/FeedDocument.h"
+#include "feed/parse/AbstractParser.h"
 #include "feed/model/FeedJSON.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Format.h"

@@ -50,7 +50,7 @@ public:
 
     void note(const char* event)
     {
-        if (!RunLoop::main().isMainThread())
+        if (!RunLoop::main()->isMainThread())
             offMain = true;
         // Runs of the same callback are collapsed so the order reads plainly.
         if (events.empty() || events.back() != event)

@@ -1,33 +1,40 @@
 #include "feed/parse/AbstractParser.h"
+#include "feed/parse/Normaliser.h"
 
 #include "platform/foundation/Log.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
+#include <functional>
 #include <thread>
 
 namespace kw {
 namespace {
 
-// The normaliser on its own: a parser with an empty feed whose host and links a test sets.
-class Normaliser : public AbstractParser, public ParseProgress {
+// A raw entry as a parser fills it, normalised for a feed with that host and those links.
+std::shared_ptr<Entry> normalised(std::function<void(Entry&)> fill, std::optional<std::string> host = std::nullopt, LinkList feedLinks = {})
+{
+    auto feed = Feed::create();
+    feed->setHost(std::move(host));
+    feed->setLinks(std::move(feedLinks));
+    auto entry = Entry::create();
+    fill(*entry);
+    Normaliser().normalise(*entry, FeedContext::of(*feed));
+    return entry;
+}
+
+// The parser's own part: storing links and adding entries to its feed, which a test sets up.
+class Parser : public AbstractParser, public ParseProgress {
 public:
-    explicit Normaliser(std::optional<std::string> host = std::nullopt, LinkList feedLinks = {})
+    explicit Parser(std::optional<std::string> host = std::nullopt)
         : AbstractParser(nullptr, nullptr)
     {
         m_object = this;
         m_feed = Feed::create();
         m_feed->setHost(std::move(host));
-        m_feed->setLinks(std::move(feedLinks));
     }
     void feedParserIncrementProcessingProgress() override { ++increments; }
-
-    std::shared_ptr<Entry> add(std::shared_ptr<Entry> entry)
-    {
-        addObjectWithEntry(entry);
-        return entry;
-    }
     int increments = 0;
 };
 
@@ -45,14 +52,7 @@ private:
     xmlDocPtr m_doc = nullptr;
 };
 
-std::shared_ptr<Entry> entryWith(std::function<void(Entry&)> fill)
-{
-    auto entry = Entry::create();
-    fill(*entry);
-    return entry;
-}
-
-TEST(Normaliser, StoreLinks)
+TEST(AbstractParser, StoreLinks)
 {
     struct Case {
         std::optional<std::string> host;
@@ -64,6 +64,9 @@ TEST(Normaliser, StoreLinks)
         { std::nullopt, R"(<link href="http://a.example/x" url="http://b.example/">http://c.example/</link>)", "http://a.example/x", "http://a.example" },
         { std::nullopt, R"(<enclosure url="http://b.example:8080/e.mp3"/>)", "http://b.example:8080/e.mp3", "http://b.example" },
         { std::nullopt, R"(<link>http://c.example/text</link>)", "http://c.example/text", "http://c.example" },
+        // Channel links come indented; the href keeps the padding, the host is read without it.
+        { std::nullopt, "<link>\n  http://c.example/text\n</link>", "\n  http://c.example/text\n", "http://c.example" },
+        { std::nullopt, R"(<link href="http://user@[::1]:8080/x"/>)", "http://user@[::1]:8080/x", "http://[::1]" },
         { "http://h.example", R"(<link href="/rel/path"/>)", "http://h.example/rel/path", "http://h.example" },
         { "http://h.example", R"(<link href="rel"/>)", "http://h.examplerel", "http://h.example" },
         { "http://h.example", R"(<link href="https://s.example/"/>)", "https://s.example/", "http://h.example" },
@@ -71,24 +74,24 @@ TEST(Normaliser, StoreLinks)
         { std::nullopt, R"(<link rel="self"/>)", std::nullopt, std::nullopt },
     };
     for (auto& c : cases) {
-        Normaliser normaliser(c.host);
+        Parser parser(c.host);
         Element element(c.xml);
         LinkList list;
-        auto link = normaliser.storeLinks(element.node(), list);
+        auto link = parser.storeLinks(element.node(), list);
         EXPECT_EQ(link ? link->href() : std::nullopt, c.href) << c.xml;
         EXPECT_EQ(list.size(), c.href ? 1u : 0u) << c.xml;
-        EXPECT_EQ(normaliser.feed()->host(), c.hostAfter) << c.xml;
+        EXPECT_EQ(parser.feed()->host(), c.hostAfter) << c.xml;
     }
 }
 
-TEST(Normaliser, AlternateLinksGoFirst)
+TEST(AbstractParser, AlternateLinksGoFirst)
 {
-    Normaliser normaliser("http://h.example");
+    Parser parser("http://h.example");
     LinkList list;
     Element self(R"(<link rel="self" href="http://h.example/self" type="application/rss+xml" title="Self"/>)");
     Element alternate(R"(<link rel="alternate" href="http://h.example/"/>)");
-    normaliser.storeLinks(self.node(), list);
-    normaliser.storeLinks(alternate.node(), list);
+    parser.storeLinks(self.node(), list);
+    parser.storeLinks(alternate.node(), list);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->rel(), "alternate");
     EXPECT_EQ(list[1]->type(), "application/rss+xml");
@@ -117,19 +120,22 @@ TEST(Normaliser, Thumbnails)
           "http://i.example/2.jpg", false },
     };
     for (auto& c : cases) {
-        Normaliser normaliser("http://feedhost.example", { feedLink });
-        auto entry = normaliser.add(entryWith([&](Entry& e) {
-            e.setContent(c.content);
-            e.setSummary(c.summary);
-            e.setLinks(c.links);
-        }));
+        auto entry = normalised(
+            [&](Entry& e) {
+                e.setContent(c.content);
+                e.setSummary(c.summary);
+                e.setLinks(c.links);
+            },
+            "http://feedhost.example", { feedLink });
         EXPECT_EQ(entry->thumbnail(), c.thumbnail) << c.summary.value_or("");
         EXPECT_EQ(entry->useHost(), c.useHost) << c.summary.value_or("");
     }
-    // Without feed links the feed's host completes the source; without either it stays as written.
-    EXPECT_EQ(Normaliser("http://feedhost.example").add(entryWith([](Entry& e) { e.setSummary("<img src='/a.png'>"); }))->thumbnail(),
-              "http://feedhost.example/a.png");
-    EXPECT_EQ(Normaliser().add(entryWith([](Entry& e) { e.setSummary("<img src='/a.png'>"); }))->thumbnail(), "/a.png");
+    // Without feed links the feed's host completes the source; without either it stays as written,
+    // and so it does when the first feed link has no href to take a host name from.
+    auto relativeImage = [](Entry& e) { e.setSummary("<img src='/a.png'>"); };
+    EXPECT_EQ(normalised(relativeImage, "http://feedhost.example")->thumbnail(), "http://feedhost.example/a.png");
+    EXPECT_EQ(normalised(relativeImage)->thumbnail(), "/a.png");
+    EXPECT_EQ(normalised(relativeImage, "http://feedhost.example", { Link::create(std::nullopt) })->thumbnail(), "/a.png");
 }
 
 TEST(Normaliser, MicroblogEntries)
@@ -146,15 +152,16 @@ TEST(Normaliser, MicroblogEntries)
         { "http://search.twitter.com", "ignored &amp; <b>raw</b>", "jdoe (John Doe)", "jdoe", "John Doe", "twitterSearch" },
         { "http://search.twitter.com", "t", "jdoe", "jdoe", "jdoe", "twitterSearch" },
         { "http://search.twitter.com", "t", std::nullopt, std::nullopt, std::nullopt, "twitterSearch" },
-        { "http://twitter.com", "jdoe: <b>hi</b> &amp; bye", "jdoe", "jdoe:  hi   bye", "jdoe", "twitterUserTimeline" },
-        { "http://news.example", "  Tom &amp; <b>Jerry</b>\nShow  ", std::nullopt, "Tom   Jerry Show", std::nullopt, std::nullopt },
+        { "http://twitter.com", "jdoe: <b>hi</b> &amp; bye", "jdoe", "jdoe:  hi  & bye", "jdoe", "twitterUserTimeline" },
+        { "http://news.example", "  Tom &amp; <b>Jerry</b>\nShow  ", std::nullopt, "Tom &  Jerry Show", std::nullopt, std::nullopt },
     };
     for (auto& c : cases) {
-        Normaliser normaliser(c.host);
-        auto entry = normaliser.add(entryWith([&](Entry& e) {
-            e.setTitle(c.title);
-            e.setAuthor(c.author);
-        }));
+        auto entry = normalised(
+            [&](Entry& e) {
+                e.setTitle(c.title);
+                e.setAuthor(c.author);
+            },
+            c.host);
         EXPECT_EQ(entry->title(), c.expectedTitle) << c.title.value_or("");
         EXPECT_EQ(entry->author(), c.expectedAuthor) << c.title.value_or("");
         EXPECT_EQ(entry->type(), c.type) << c.title.value_or("");
@@ -180,22 +187,20 @@ TEST(Normaliser, GuidsAndDescriptions)
         { std::nullopt, std::nullopt, "(null)", std::nullopt, {}, std::nullopt, std::nullopt },
     };
     for (auto& c : cases) {
-        Normaliser normaliser;
-        auto entry = normaliser.add(entryWith([&](Entry& e) {
+        auto entry = normalised([&](Entry& e) {
             e.setTitle(c.title);
             e.setAuthor(c.author);
             e.setSummary(c.summary);
             e.setContent(c.content);
             e.setLinks(c.links);
-        }));
+        });
         EXPECT_EQ(entry->guid(), c.guid) << c.title.value_or("-");
         EXPECT_EQ(entry->formattedDescription(), c.description) << c.title.value_or("-");
     }
-    Normaliser normaliser;
-    auto kept = normaliser.add(entryWith([](Entry& e) {
+    auto kept = normalised([](Entry& e) {
         e.setGuid("given");
         e.setLinks(LinkList { Link::create("  http://u.example/x\t") });
-    }));
+    });
     EXPECT_EQ(kept->guid(), "given");
     EXPECT_EQ((*kept->links())[0]->href(), "http://u.example/x") << "hrefs are trimmed";
 }
@@ -216,41 +221,69 @@ TEST(Normaliser, DatesInDisplayForm)
         { "yesterday afternoon", "yesterday afternoon" },
     };
     for (auto& c : cases) {
-        Normaliser normaliser;
         LogCapture capture;
-        auto entry = normaliser.add(entryWith([&](Entry& e) { e.setUpdated(c.written); }));
+        auto entry = normalised([&](Entry& e) { e.setUpdated(c.written); });
         EXPECT_EQ(entry->updated(), c.shown) << c.written;
         EXPECT_TRUE(capture.lines().empty()) << c.written;
     }
 }
 
-TEST(Normaliser, CaptionsAndProgress)
+TEST(Normaliser, Captions)
 {
-    Normaliser normaliser;
-    auto withCaption = normaliser.add(entryWith([](Entry& e) {
+    auto withCaption = normalised([](Entry& e) {
         e.setMediaSummary("\n  a caption \n");
         e.setSummary("<b>sum</b>");
-    }));
-    auto withoutCaption = normaliser.add(entryWith([](Entry& e) { e.setSummary("<b>raw summary</b>"); }));
+    });
+    auto withoutCaption = normalised([](Entry& e) { e.setSummary("<b>raw summary</b>"); });
     EXPECT_EQ(withCaption->mediaSummary(), "a caption");
     EXPECT_EQ(withoutCaption->mediaSummary(), "<b>raw summary</b>") << "the summary as it is, not cleaned";
-    EXPECT_EQ(normaliser.increments, 2);
-    auto entries = normaliser.feed()->entries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0], withCaption);
-    EXPECT_EQ(entries[1], withoutCaption);
+}
+
+TEST(Normaliser, OtherDatePatterns)
+{
+    Normaliser dayFirst({ "d.M.yyyy HH:mm" });
+    auto entry = Entry::create();
+    entry->setUpdated("11.12.2026 15:04");
+    dayFirst.normalise(*entry, {});
+    EXPECT_EQ(entry->updated(), "Fri, 11 Dec 2026 3:04:00 PM");
+    EXPECT_EQ(Normaliser().datePatterns(), Normaliser::defaultDatePatterns());
+}
+
+// The parser hands every raw entry to the normaliser with the feed as it is at that moment, adds
+// it to the feed and reports progress once per entry.
+TEST(AbstractParser, AddsNormalisedEntriesAndReportsEach)
+{
+    Parser parser;
+    LinkList links;
+    Element link(R"(<link>http://news.example/1</link>)");
+    auto first = Entry::create();
+    first->setSummary("<img src='/a.png'>");
+    parser.storeLinks(link.node(), links);
+    first->setLinks(links);
+    parser.addObjectWithEntry(first);
+    auto second = Entry::create();
+    second->setTitle("T &amp; <b>U</b>");
+    parser.addObjectWithEntry(second);
+
+    EXPECT_EQ(first->thumbnail(), "http://news.example/a.png") << "the host the entry's own link gave the feed completes its image";
+    EXPECT_EQ(second->title(), "T &  U");
+    EXPECT_EQ(parser.increments, 2);
+    ASSERT_EQ(parser.feed()->entryCount(), 2u);
+    EXPECT_EQ(parser.feed()->entries()[0], first);
+    EXPECT_EQ(parser.feed()->entries()[1], second);
 }
 
 TEST(NormaliserThreads, TwoParsesAtOnce)
 {
     auto work = [](std::vector<std::string>& shown) {
-        Normaliser normaliser("http://h.example");
         for (int i = 0; i < 200; ++i) {
-            auto entry = normaliser.add(entryWith([i](Entry& e) {
-                e.setTitle("Caf&eacute; &amp; <b>" + std::to_string(i) + "</b>");
-                e.setSummary("<img src='/x.png'> text");
-                e.setUpdated("Fri, 11 Dec 2026 15:04:05 +0100");
-            }));
+            auto entry = normalised(
+                [i](Entry& e) {
+                    e.setTitle("Caf&eacute; &amp; <b>" + std::to_string(i) + "</b>");
+                    e.setSummary("<img src='/x.png'> text");
+                    e.setUpdated("Fri, 11 Dec 2026 15:04:05 +0100");
+                },
+                "http://h.example");
             shown.push_back(entry->updated().value_or("") + "|" + entry->title().value_or(""));
         }
     };
@@ -260,7 +293,7 @@ TEST(NormaliserThreads, TwoParsesAtOnce)
     a.join();
     b.join();
     EXPECT_EQ(first, second);
-    EXPECT_EQ(first[7], "Fri, 11 Dec 2026 2:04:05 PM|Café   7");
+    EXPECT_EQ(first[7], "Fri, 11 Dec 2026 2:04:05 PM|Café &  7");
 }
 
 } // namespace

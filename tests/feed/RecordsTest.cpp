@@ -7,8 +7,6 @@
 #include <duktape.h>
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace kw {
 namespace {
 
@@ -282,27 +280,25 @@ TEST(Feed, DamagedArchivesGiveNothingAndOneLogLine)
     }
 }
 
-TEST(FeedThreads, FieldsReadWhileWritten)
+// What work on another thread gets instead of the live feed: changing the feed afterwards, on the
+// thread that owns it, must not reach the copy.
+TEST(Feed, SnapshotSharesNothingThatChanges)
 {
-    auto feed = Feed::create();
-    auto link = Link::create("http://a/");
-    std::thread writer([&] {
-        for (int i = 0; i < 500; ++i) {
-            feed->setHost(stringWithFormat("http://host%d.example.org", i));
-            feed->addEntry(Entry::create());
-            link->setHref(stringWithFormat("http://b/%d", i));
-        }
-    });
-    size_t seen = 0;
-    for (int i = 0; i < 500; ++i) {
-        auto host = feed->host();
-        EXPECT_TRUE(!host || host->rfind("http://host", 0) == 0);
-        seen = std::max(seen, feed->entries().size());
-        EXPECT_EQ(link->href()->rfind("http://", 0), 0u);
-    }
-    writer.join();
-    EXPECT_EQ(feed->entryCount(), 500u);
-    EXPECT_LE(seen, 500u);
+    auto feed = sampleFeed(4);
+    Value before = feed->encode();
+    auto snapshot = feed->snapshot();
+
+    auto& entry = feed->entries()[0];
+    entry->setTitle("changed");
+    entry->setThumbnailImage(Image::imageWithColour(1, 1, 0));
+    (*entry->links())[0]->setHref("http://changed.example/");
+    entry->geoPoint()->setLat(0);
+    feed->links()[0]->setTitle("changed");
+    feed->addEntry(Entry::create());
+    feed->setHost(std::nullopt);
+
+    EXPECT_EQ(snapshot->encode(), before);
+    EXPECT_EQ(snapshot->entries()[1]->thumbnailImage(), feed->entries()[1]->thumbnailImage()) << "images are immutable and shared";
 }
 
 } // namespace

@@ -1,11 +1,15 @@
+#include "feed/parse/GeoParser.h"
+#include "feed/text/FeedText.h"
 #include "feed/text/HTMLEntitiesConverter.h"
 #include "feed/text/XMLEntities.h"
 
 #include "platform/foundation/Log.h"
+#include "support/CommaDecimalLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <latch>
 #include <optional>
 #include <string>
@@ -40,8 +44,8 @@ TEST(HTMLEntitiesConverter, ReplacesKnownReferencesTheAppsOwnWay)
         std::string expected;
     };
     const Case cases[] = {
-        // "&amp;" vanishes, so the spaces around it meet.
-        { "Caf&eacute; &amp; Bar", "Caf\u00E9  Bar" },
+        { "Caf&eacute; &amp; Bar", "Caf\u00E9 & Bar" },
+        { "Barnes &amp; Noble &#038; Co &#38; Sons", "Barnes & Noble & Co & Sons" },
         { "&#8217;", "'" },
         { "&rsquo;", "'" },
         { "&lsquo;", "\u2018" },
@@ -57,9 +61,19 @@ TEST(HTMLEntitiesConverter, ReplacesKnownReferencesTheAppsOwnWay)
         { "&lt;b&gt;bold&lt;/b&gt;", "<b>bold</b>" },
         // Text before the reference that is not ASCII must not shift where the reference is found.
         { "\u00C6r\u00F8 \u2014 caf&eacute; &euro;5", "\u00C6r\u00F8 \u2014 caf\u00E9 \u20AC5" },
-        // What a replacement produces is not looked at again.
+        // One pass from left to right: what a replacement produces is not looked at again, so a
+        // feed that escaped twice shows what it escaped, whichever references come first.
         { "&#38;lt;", "&lt;" },
         { "&#38;amp;", "&amp;" },
+        { "&amp;lt;b&amp;gt;", "&lt;b&gt;" },
+        { "&amp;amp;", "&amp;" },
+        { "&lt;&amp;lt;", "<&lt;" },
+        { "&amp;eacute; &eacute;", "&eacute; \u00E9" },
+        { "&amp;&amp;;", "&&;" },
+        // An ampersand that starts no reference stays, and the reference after it is still found.
+        { "AT&T &amp; R&D", "AT&T & R&D" },
+        { "&&amp;", "&&" },
+        { "a &amp", "a &amp" },
         { repeated("&hellip;", 1000), repeated("\u2026", 1000) },
         { "Tom & Jerry; no references", "Tom & Jerry; no references" },
         { "", "" },
@@ -176,6 +190,35 @@ TEST(XMLEntities, EncodesTheFiveSpecialCharactersOnly)
     for (const Case& c : cases)
         EXPECT_EQ(stringByEncodingXMLEntities(c.input), c.expected) << c.input;
     EXPECT_EQ(stringByEncodingXMLEntities(std::optional<std::string>()), std::nullopt);
+}
+
+TEST(FeedText, TrimsUnicodeWhiteSpaceAndLineBreaks)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { " \t\r\n title \n", "title" },
+        { "\u00A0\u2028Caf\u00E9\u3000\u2029", "Caf\u00E9" },
+        { "a \u00A0 b", "a \u00A0 b" },
+        { "\u00A0", "" },
+        // A stray byte is not white space and stops the trim; the half character stays.
+        { "\xC2 x \xC2", "\xC2 x \xC2" },
+        { "", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(trimWhitespaceAndNewlines(c.input), c.expected) << c.input;
+}
+
+// Feeds write coordinates with a decimal point whatever language the device speaks.
+TEST(FeedText, CoordinatesReadTheSameInACommaLocale)
+{
+    test::CommaDecimalLocale german;
+    ASSERT_TRUE(german.isSet()) << "no " << test::CommaDecimalLocale::name << " locale and localedef could not make one";
+    ASSERT_EQ(std::strtod("1.5", nullptr), 1.0) << "the locale reads a decimal comma";
+    EXPECT_EQ(GeoParser::floatValue("1.5"), 1.5f);
+    EXPECT_EQ(GeoParser::floatValue("\n\u00A0 -71.92\n"), -71.92f);
 }
 
 } // namespace

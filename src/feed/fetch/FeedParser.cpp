@@ -3,6 +3,7 @@
 #include "feed/parse/FeedDecoding.h"
 #include "feed/text/FeedText.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 
 #include <algorithm>
 
@@ -10,20 +11,9 @@ namespace kw {
 
 namespace {
 
-bool isTrimmable(unsigned char c)
+std::string trim(std::string_view text)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string trim(const std::string& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && isTrimmable(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && isTrimmable(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    return text.substr(begin, end - begin);
+    return std::string(trimASCIIWhitespace(text));
 }
 
 // The text's characters as ISO-8859-1 bytes; nothing when one lies beyond U+00FF.
@@ -90,7 +80,7 @@ std::shared_ptr<FeedParser> FeedParser::create(const std::string& url, std::weak
 void FeedParser::callDelegate(const std::function<void(FeedParserDelegate&)>& call)
 {
     // The worker waits for the screen, so the screen sees callbacks one at a time, in order.
-    RunLoop::main().runOnMainAndWait([this, &call] {
+    RunLoop::main()->runOnMainAndWait([this, &call] {
         if (auto delegate = m_object.lock())
             call(*delegate);
     });
@@ -100,7 +90,7 @@ void FeedParser::parse()
 {
     KW_LOG("starting to download and parse");
     auto self = shared_from_this();
-    RunLoop::main().post([self] {
+    RunLoop::main()->post([self] {
         if (auto delegate = self->m_object.lock())
             delegate->feedParserStartedCallback(*self);
     });
@@ -154,7 +144,11 @@ void FeedParser::didReceiveResponse(HTTPTransfer&, const HTTPResponse& response)
 {
     KW_LOG("receiving response");
     m_feedTotal = static_cast<float>(response.expectedContentLength);
-    RunLoop::main().runOnMainAndWait([&] {
+    if (response.isHTTP) {
+        std::lock_guard lock(m_mutex);
+        m_statusCode = response.statusCode;
+    }
+    RunLoop::main()->runOnMainAndWait([&] {
         if (hasEnded())
             return;
         if (response.isHTTP) {
@@ -192,7 +186,7 @@ void FeedParser::didReceiveData(HTTPTransfer& transfer, std::span<const std::uin
         didFinishLoading(transfer);
         return;
     }
-    RunLoop::main().runOnMainAndWait([&] {
+    RunLoop::main()->runOnMainAndWait([&] {
         if (hasEnded())
             return;
         m_timeout.cancel();
@@ -206,7 +200,7 @@ void FeedParser::didFinishLoading(HTTPTransfer&)
 {
     if (!claimEnd())
         return;
-    RunLoop::main().runOnMainAndWait([this] { m_timeout.cancel(); });
+    RunLoop::main()->runOnMainAndWait([this] { m_timeout.cancel(); });
     std::vector<std::uint8_t> body;
     {
         std::lock_guard lock(m_mutex);
@@ -220,7 +214,7 @@ void FeedParser::didFailWithError(HTTPTransfer&, const std::string& message)
     KW_LOG("connection did fail with error!");
     if (!claimEnd())
         return;
-    RunLoop::main().runOnMainAndWait([this] { m_timeout.cancel(); });
+    RunLoop::main()->runOnMainAndWait([this] { m_timeout.cancel(); });
     failWithError(message);
 }
 
@@ -228,6 +222,18 @@ std::optional<std::string> FeedParser::errorMessage() const
 {
     std::lock_guard lock(m_mutex);
     return m_errorMessage;
+}
+
+std::optional<long> FeedParser::statusCode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_statusCode;
+}
+
+std::optional<std::string> FeedParser::documentRootElement() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_documentRootElement;
 }
 
 void FeedParser::failWithError(std::string message)
@@ -260,7 +266,12 @@ void FeedParser::inactivityTimerFired()
 void FeedParser::finishWithBody(std::vector<std::uint8_t> body)
 {
     callDelegate([this](FeedParserDelegate& delegate) { delegate.feedParserProcessingCallback(*this); });
-    auto feed = parseFeedBody(body, this);
+    std::optional<std::string> rootElement;
+    auto feed = parseFeedBody(body, this, &rootElement);
+    {
+        std::lock_guard lock(m_mutex);
+        m_documentRootElement = std::move(rootElement);
+    }
     KW_LOG("feed parsed %i items, calling back object %@", static_cast<int>(feed->entryCount()), static_cast<const void*>(m_object.lock().get()));
     callDelegate([&feed](FeedParserDelegate& delegate) { delegate.feedParserDoneCallback(feed); });
 }

@@ -60,7 +60,7 @@ std::shared_ptr<Link> Entry::getMediaLink() const
     if (!m_links)
         return nullptr;
     for (auto& link : *m_links) {
-        auto type = link->type();
+        auto& type = link->type();
         if (type && (type->find("video") != std::string::npos || type->find("audio") != std::string::npos))
             return link;
     }

@@ -12,8 +12,7 @@
 namespace kw {
 
 // One story, photo, tweet or podcast episode of a feed. Every text is optional: absent and empty
-// are different. Built by the parsers on a worker thread, then owned by the main thread; its
-// accessors take no lock.
+// are different. A plain value: see Feed.h for which thread may touch it.
 class Entry {
 public:
     Entry() = default;

@@ -1,7 +1,5 @@
 #include "feed/model/Feed.h"
 
-#include "app/ConfigReaders.h"
-#include "app/GlobalVariables.h"
 #include "feed/model/RecordCoding.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
@@ -10,85 +8,23 @@
 
 namespace kw {
 
-EntryList Feed::entries() const
-{
-    std::lock_guard lock(m_fieldMutex);
-    return m_entries;
-}
-
-void Feed::setEntries(EntryList entries)
-{
-    std::lock_guard lock(m_fieldMutex);
-    m_entries = std::move(entries);
-}
-
-LinkList Feed::links() const
-{
-    std::lock_guard lock(m_fieldMutex);
-    return m_links;
-}
-
-void Feed::setLinks(LinkList links)
-{
-    std::lock_guard lock(m_fieldMutex);
-    m_links = std::move(links);
-}
-
-std::optional<std::string> Feed::host() const
-{
-    std::lock_guard lock(m_fieldMutex);
-    return m_host;
-}
-
-void Feed::setHost(std::optional<std::string> host)
-{
-    std::lock_guard lock(m_fieldMutex);
-    m_host = std::move(host);
-}
-
-void Feed::addEntry(std::shared_ptr<Entry> entry)
-{
-    std::lock_guard lock(m_fieldMutex);
-    m_entries.push_back(std::move(entry));
-}
-
-void Feed::addLink(std::shared_ptr<Link> link)
-{
-    std::lock_guard lock(m_fieldMutex);
-    m_links.push_back(std::move(link));
-}
-
-size_t Feed::entryCount() const
-{
-    std::lock_guard lock(m_fieldMutex);
-    return m_entries.size();
-}
-
-std::shared_ptr<Feed> Feed::mergeFeed(const std::shared_ptr<Feed>& fresh)
-{
-    return mergeFeed(fresh, maxStories(GlobalVariables::getPlist()));
-}
-
 std::shared_ptr<Feed> Feed::mergeFeed(const std::shared_ptr<Feed>& fresh, std::int64_t storyLimit)
 {
-    std::lock_guard recordLock(m_recordLock);
+    // Taken before anything changes: `fresh` may be this feed itself.
     LinkList freshLinks = fresh->links();
-    {
-        // A different first link means the module now points at another feed: nothing old carries over.
-        std::lock_guard lock(m_fieldMutex);
-        if (!m_links.empty() && !freshLinks.empty()) {
-            auto oldHref = m_links.front()->href();
-            auto newHref = freshLinks.front()->href();
-            if (oldHref && newHref && *oldHref != *newHref) {
-                m_entries.clear();
-                m_links.clear();
-            }
-        }
-        m_links = freshLinks;
-    }
-
     EntryList merged = fresh->entries();
-    for (auto& old : entries()) {
+    std::optional<std::string> freshHost = fresh->host();
+
+    // A different first link means the module now points at another feed: nothing old carries over.
+    if (!m_links.empty() && !freshLinks.empty()) {
+        auto& oldHref = m_links.front()->href();
+        auto& newHref = freshLinks.front()->href();
+        if (oldHref && newHref && *oldHref != *newHref)
+            m_entries.clear();
+    }
+    m_links = std::move(freshLinks);
+
+    for (auto& old : m_entries) {
         // Searched in the list as it grows: an old entry appended earlier can take over a later
         // one with the same guid.
         auto copy = std::find_if(merged.begin(), merged.end(), [&](const std::shared_ptr<Entry>& candidate) {
@@ -111,35 +47,49 @@ std::shared_ptr<Feed> Feed::mergeFeed(const std::shared_ptr<Feed>& fresh, std::i
     auto limit = static_cast<std::uint64_t>(storyLimit);
     if (merged.size() > limit)
         merged.resize(static_cast<size_t>(limit));
-    std::lock_guard lock(m_fieldMutex);
     m_entries = std::move(merged);
-    m_host = fresh->host();
+    m_host = std::move(freshHost);
     return shared_from_this();
+}
+
+std::shared_ptr<const Feed> Feed::snapshot() const
+{
+    auto copyLinks = [](const LinkList& links) {
+        LinkList copies;
+        copies.reserve(links.size());
+        for (auto& link : links)
+            copies.push_back(std::make_shared<Link>(*link));
+        return copies;
+    };
+    auto copy = create();
+    copy->m_entries.reserve(m_entries.size());
+    for (auto& entry : m_entries) {
+        auto entryCopy = std::make_shared<Entry>(*entry);
+        if (entry->links())
+            entryCopy->setLinks(copyLinks(*entry->links()));
+        if (entry->geoPoint())
+            entryCopy->setGeoPoint(std::make_shared<GeoPoint>(*entry->geoPoint()));
+        copy->m_entries.push_back(std::move(entryCopy));
+    }
+    copy->m_links = copyLinks(m_links);
+    copy->m_host = m_host;
+    return copy;
 }
 
 Value Feed::encode() const
 {
-    EntryList entries;
-    LinkList links;
-    std::optional<std::string> host;
-    {
-        std::lock_guard lock(m_fieldMutex);
-        entries = m_entries;
-        links = m_links;
-        host = m_host;
-    }
     Dictionary record = recordCoding::begin("Feed");
     Value::Array encodedEntries;
-    encodedEntries.reserve(entries.size());
-    for (auto& entry : entries)
+    encodedEntries.reserve(m_entries.size());
+    for (auto& entry : m_entries)
         encodedEntries.push_back(entry->encode());
     record.set("feed_entries", Value(std::move(encodedEntries)));
     Value::Array encodedLinks;
-    encodedLinks.reserve(links.size());
-    for (auto& link : links)
+    encodedLinks.reserve(m_links.size());
+    for (auto& link : m_links)
         encodedLinks.push_back(link->encode());
     record.set("feed_links", Value(std::move(encodedLinks)));
-    recordCoding::putText(record, "feed_host", host);
+    recordCoding::putText(record, "feed_host", m_host);
     return Value(std::move(record));
 }
 

@@ -1,7 +1,6 @@
 #include "feed/model/FeedJSON.h"
 
 #include <charconv>
-#include <string>
 
 namespace kw {
 
@@ -19,8 +18,11 @@ Json text(const std::optional<std::string>& value)
 Json coordinate(float value)
 {
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return Json(std::stod(std::string(buffer, result.ptr)));
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    // Read back with from_chars, like it was written: the C locale has no say in either direction.
+    double shortest = 0;
+    std::from_chars(buffer, end, shortest);
+    return Json(shortest);
 }
 
 Json links(const LinkList& list)

@@ -2,8 +2,7 @@
 
 #include "feed/model/RecordCoding.h"
 #include "platform/foundation/Log.h"
-
-#include <algorithm>
+#include "platform/foundation/Text.h"
 
 namespace kw {
 
@@ -20,48 +19,21 @@ std::shared_ptr<Link> Link::create(std::optional<std::string> href, std::optiona
     return std::make_shared<Link>(std::move(href), std::move(rel), std::move(type), std::move(title));
 }
 
-#define KW_LINK_FIELD(getter, setter, member)                 \
-    std::optional<std::string> Link::getter() const           \
-    {                                                         \
-        std::lock_guard lock(m_mutex);                        \
-        return member;                                        \
-    }                                                         \
-    void Link::setter(std::optional<std::string> value)       \
-    {                                                         \
-        std::lock_guard lock(m_mutex);                        \
-        member = std::move(value);                            \
-    }
-
-KW_LINK_FIELD(href, setHref, m_href)
-KW_LINK_FIELD(rel, setRel, m_rel)
-KW_LINK_FIELD(type, setType, m_type)
-KW_LINK_FIELD(title, setTitle, m_title)
-
-#undef KW_LINK_FIELD
-
 bool Link::isAudio() const
 {
-    auto value = type();
-    return value && value->find("audio") != std::string::npos;
+    return m_type && m_type->find("audio") != std::string::npos;
 }
 
 bool Link::isHttpLiveStreaming() const
 {
-    auto target = href();
-    KW_LOG("the link to test: %@", target);
-    bool live = false;
-    if (type() && target) {
-        std::string lower = *target;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        live = lower.find("m3u8") != std::string::npos;
-    }
+    KW_LOG("the link to test: %@", m_href);
+    bool live = m_type && m_href && asciiLowercase(*m_href).find("m3u8") != std::string::npos;
     KW_LOG(live ? "returning YES for httplivestreaming" : "returning NO for httplivestreaming");
     return live;
 }
 
 Value Link::encode() const
 {
-    std::lock_guard lock(m_mutex);
     Dictionary record = recordCoding::begin("Link");
     recordCoding::putText(record, "link_title", m_title);
     recordCoding::putText(record, "link_href", m_href);

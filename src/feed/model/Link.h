@@ -3,14 +3,12 @@
 #include "platform/foundation/Value.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 namespace kw {
 
-// One link of a feed or an entry. Its fields may be read on one thread while another sets them:
-// every accessor takes the link's own lock, so a reader sees the old or the new text, never a mix.
+// One link of a feed or an entry. A plain value: see Feed.h for which thread may touch it.
 class Link {
 public:
     Link() = default;
@@ -18,14 +16,14 @@ public:
     static std::shared_ptr<Link> create(std::optional<std::string> href, std::optional<std::string> rel = std::nullopt,
                                         std::optional<std::string> type = std::nullopt, std::optional<std::string> title = std::nullopt);
 
-    std::optional<std::string> href() const;
-    void setHref(std::optional<std::string> value);
-    std::optional<std::string> rel() const;
-    void setRel(std::optional<std::string> value);
-    std::optional<std::string> type() const;
-    void setType(std::optional<std::string> value);
-    std::optional<std::string> title() const;
-    void setTitle(std::optional<std::string> value);
+    const std::optional<std::string>& href() const { return m_href; }
+    void setHref(std::optional<std::string> value) { m_href = std::move(value); }
+    const std::optional<std::string>& rel() const { return m_rel; }
+    void setRel(std::optional<std::string> value) { m_rel = std::move(value); }
+    const std::optional<std::string>& type() const { return m_type; }
+    void setType(std::optional<std::string> value) { m_type = std::move(value); }
+    const std::optional<std::string>& title() const { return m_title; }
+    void setTitle(std::optional<std::string> value) { m_title = std::move(value); }
 
     // `type` contains "audio" (case matters).
     bool isAudio() const;
@@ -37,7 +35,6 @@ public:
     static std::shared_ptr<Link> decode(const Value& record);
 
 private:
-    mutable std::mutex m_mutex;
     std::optional<std::string> m_href;
     std::optional<std::string> m_rel;
     std::optional<std::string> m_type;

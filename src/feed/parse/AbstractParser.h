@@ -1,6 +1,8 @@
 #pragma once
 
 #include "feed/model/Feed.h"
+#include "feed/parse/Normaliser.h"
+#include "feed/parse/ParseProgress.h"
 
 #include <libxml/tree.h>
 
@@ -11,17 +13,9 @@
 
 namespace kw {
 
-// Told once per entry a parse adds: the feed screen shows processing progress with it.
-class ParseProgress {
-public:
-    virtual ~ParseProgress() = default;
-    virtual void feedParserIncrementProcessingProgress() = 0;
-};
-
 // The base of the RSS/RDF and Atom parsers. Subclasses walk their document and copy element texts
-// into raw entries; everything that makes entries look alike whatever the format (links completed
-// with the feed's host, thumbnails, microblog entries, clean titles, plain descriptions, guids,
-// display dates) happens here, in addObjectWithEntry().
+// into raw entries and store links through storeLinks(); addObjectWithEntry() has the Normaliser
+// make each entry look like every other whatever the format, and adds it to the feed.
 //
 // A parse runs on one thread and owns its feed until parse() returns.
 class AbstractParser {
@@ -41,11 +35,7 @@ public:
     // the feed its host from it when it has none yet. Nothing for an element without any target.
     std::shared_ptr<Link> storeLinks(const xmlNode* element, LinkList& list);
 
-    // The date text rewritten in the display form "EEE, d MMM yyyy h:mm:ss a" when it reads with
-    // `pattern` in the current locale and time zone; nothing otherwise.
-    std::optional<std::string> formatDate(const std::string& text, const std::string& pattern);
-
-    // Normalises a raw entry, appends it to the feed and reports progress.
+    // Normalises a raw entry for the feed as it is now, appends it to the feed and reports progress.
     void addObjectWithEntry(std::shared_ptr<Entry> entry);
 
     static constexpr int maxEntriesDefault = 100;
@@ -56,14 +46,8 @@ protected:
     xmlDocPtr m_doc = nullptr;
     ParseProgress* m_object = nullptr;
     std::shared_ptr<Feed> m_feed;
-    std::vector<std::string> m_dateFormatArray { "EEE, d MMM yyyy HH:mm:ss", "yyyy-MM-dd'T'HH:mm:ssz", "yyyy-MM-dd'T'HH:mm:SS" };
+    Normaliser m_normaliser;
     int m_maxEntries = maxEntriesDefault;
 };
-
-// The microblogging service whose search and user-timeline feeds get special entries.
-namespace microblog {
-constexpr const char* searchHost = "search.twitter.com";
-constexpr const char* host = "twitter.com";
-} // namespace microblog
 
 } // namespace kw

@@ -1,9 +1,11 @@
 #include "feed/parse/FeedDecoding.h"
+#include "feed/parse/FeedDocument.h"
 
 #include "feed/parse/ATOMParser.h"
 #include "feed/text/FeedText.h"
 #include "feed/parse/RSSParser.h"
 #include "feed/parse/XMLNode.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/XMLErrors.h"
 
 #include <algorithm>
@@ -265,9 +267,7 @@ ParsedDocument parseDocument(std::span<const std::uint8_t> body, int storyLimit)
             xmlFreeDoc(document);
         return { parseWithEncoding(body, "UTF-8", storyLimit), "UTF-8" };
     }
-    std::string lower = declared;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "iso-8859-1")
+    if (equalsIgnoringASCIICase(declared, "iso-8859-1"))
         return { parseWithEncoding(body, "ISO-8859-1", storyLimit), "ISO-8859-1" };
 
     const char* encoding = declaresWindows1256(body) ? "windows-1256" : "UTF-8";
@@ -298,10 +298,19 @@ std::shared_ptr<Feed> feedDecoding::feedFromDocument(xmlDocPtr document, ParsePr
     return feed ? feed : Feed::create();
 }
 
-std::shared_ptr<Feed> parseFeedBody(std::span<const std::uint8_t> body, ParseProgress* progress)
+bool feedDecoding::isFeedDocumentRoot(std::string_view rootElement)
+{
+    return rootElement == "rss" || rootElement == "RDF" || rootElement == "feed";
+}
+
+std::shared_ptr<Feed> parseFeedBody(std::span<const std::uint8_t> body, ParseProgress* progress, std::optional<std::string>* rootElement)
 {
     auto parsed = feedDecoding::parseDocument(body, AbstractParser::maxEntriesDefault);
     std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> document(parsed.document, xmlFreeDoc);
+    if (rootElement) {
+        xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+        *rootElement = root ? std::optional<std::string>(xml::localName(root)) : std::nullopt;
+    }
     return feedDecoding::feedFromDocument(document.get(), progress);
 }
 

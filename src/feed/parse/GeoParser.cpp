@@ -1,92 +1,20 @@
 #include "feed/parse/GeoParser.h"
 
-#include "feed/text/FeedText.h"
 #include "feed/parse/XMLNode.h"
+#include "feed/text/FeedText.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NumberText.h"
 
-
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 
 namespace kw {
 
-namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The power of ten of the first significant digit of a decimal number with `exponent`; only its
-// sign matters to the caller, so it saturates instead of overflowing.
-long long decimalMagnitude(std::string_view mantissa, long long exponent)
-{
-    size_t point = mantissa.find('.');
-    size_t integerDigits = point == std::string_view::npos ? mantissa.size() : point;
-    for (size_t i = 0; i < mantissa.size(); ++i) {
-        if (mantissa[i] == '.' || mantissa[i] == '0')
-            continue;
-        long long position = i < integerDigits ? static_cast<long long>(integerDigits - i - 1) : -static_cast<long long>(i - integerDigits);
-        return position + exponent;
-    }
-    return 0;
-}
-
-} // namespace
-
 float GeoParser::floatValue(std::string_view text)
 {
-    std::string leading = trimWhitespaceAndNewlines(text);
-    text = leading;
-
-    size_t at = 0;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
-    size_t mantissaStart = at;
-    size_t digits = 0;
-    while (at < text.size() && isDigit(text[at]))
-        ++at, ++digits;
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        while (at < text.size() && isDigit(text[at]))
-            ++at, ++digits;
-    }
-    if (!digits)
-        return 0;
-    std::string_view mantissa = text.substr(mantissaStart, at - mantissaStart);
-
-    // An exponent counts only when digits follow the e (and its sign); "5e" is the number 5.
-    long long exponent = 0;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        size_t exponentAt = at + 1;
-        bool negativeExponent = false;
-        if (exponentAt < text.size() && (text[exponentAt] == '+' || text[exponentAt] == '-'))
-            negativeExponent = text[exponentAt++] == '-';
-        if (exponentAt < text.size() && isDigit(text[exponentAt])) {
-            while (exponentAt < text.size() && isDigit(text[exponentAt])) {
-                exponent = std::min(exponent * 10 + (text[exponentAt] - '0'), 1'000'000'000LL);
-                ++exponentAt;
-            }
-            if (negativeExponent)
-                exponent = -exponent;
-            at = exponentAt;
-        }
-    }
-
-    // from_chars takes no plus sign, so the sign is put back on afterwards.
-    std::string_view number = text.substr(mantissaStart, at - mantissaStart);
-    float value = 0;
-    std::errc error = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general).ec;
-    if (error == std::errc::result_out_of_range)
-        value = decimalMagnitude(mantissa, exponent) >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
-    else if (error != std::errc())
-        value = 0;
-    return negative ? -value : value;
+    // Coordinates sit between line breaks and indentation, sometimes no-break spaces: trim the
+    // way feed texts are trimmed, then read the leading number.
+    return leadingFloat(trimWhitespaceAndNewlines(text)).value_or(0);
 }
 
 void GeoParser::parseGeoWithEntry(Entry& entry, const xmlNode* element)

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -42,6 +44,64 @@ void inBackground(std::function<void()> work)
         if (--pending.count == 0)
             pending.done.notify_all();
     }).detach();
+}
+
+// Several writes of one file may be under way at once (a merge and every arriving thumbnail
+// each ask for one), each on its own thread. The last one asked for must be the one that stays,
+// however the threads are scheduled: each request gets the next number for its path, writes of
+// one path take turns, and a write that finds a later request already made leaves the file to it.
+struct PathWrites {
+    std::uint64_t requested = 0;
+    int unfinished = 0;
+    std::mutex turn;
+};
+
+struct WriteOrder {
+    std::mutex mutex;
+    std::map<std::filesystem::path, std::shared_ptr<PathWrites>> paths;
+};
+
+WriteOrder& writeOrder()
+{
+    static auto* order = new WriteOrder;
+    return *order;
+}
+
+struct WriteTicket {
+    std::filesystem::path path;
+    std::shared_ptr<PathWrites> writes;
+    std::uint64_t number = 0;
+};
+
+WriteTicket requestWrite(const std::filesystem::path& path)
+{
+    auto& order = writeOrder();
+    std::lock_guard lock(order.mutex);
+    auto& writes = order.paths[path];
+    if (!writes)
+        writes = std::make_shared<PathWrites>();
+    ++writes->unfinished;
+    return { path, writes, ++writes->requested };
+}
+
+// Runs `write` (which makes the bytes and stores them) unless a later write of the same path has
+// been requested by the time this one's turn comes.
+void writeInTurn(const WriteTicket& ticket, const std::function<void()>& write)
+{
+    auto& order = writeOrder();
+    {
+        std::lock_guard turn(ticket.writes->turn);
+        bool latest;
+        {
+            std::lock_guard lock(order.mutex);
+            latest = ticket.number == ticket.writes->requested;
+        }
+        if (latest)
+            write();
+    }
+    std::lock_guard lock(order.mutex);
+    if (--ticket.writes->unfinished == 0)
+        order.paths.erase(ticket.path);
 }
 
 // Steps shared by feed and object writes: make the folder, replace the file atomically.
@@ -82,15 +142,17 @@ std::shared_ptr<Feed> FeedArchiver::unarchiveWithTitle(const std::string& title)
     return Feed::unarchive(bytes.value());
 }
 
-void FeedArchiver::archiveWithFeed(std::shared_ptr<Feed> feed, const std::string& title)
+void FeedArchiver::archiveWithFeed(const std::shared_ptr<Feed>& feed, const std::string& title)
 {
     if (!feed)
         return;
-    auto path = pathForTitle(title);
-    inBackground([feed = std::move(feed), path] {
-        // Under the feed's lock: a merge never runs halfway through a write, nor a write through a merge.
-        std::lock_guard lock(feed->recordLock());
-        writeArchive(feed.get(), path, feed->archivedData());
+    // The copy is taken here, on the thread that owns the feed; the background thread never
+    // touches the live records, which may change (a merge, a thumbnail) while it encodes.
+    std::shared_ptr<const Feed> snapshot = feed->snapshot();
+    const void* writer = feed.get();
+    auto ticket = requestWrite(pathForTitle(title));
+    inBackground([snapshot = std::move(snapshot), writer, ticket = std::move(ticket)] {
+        writeInTurn(ticket, [&] { writeArchive(writer, ticket.path, snapshot->archivedData()); });
     });
 }
 
@@ -123,7 +185,9 @@ void ObjectArchiver::initWithObject(Value object, const std::string& name)
         KW_LOG_AT(nullptr, "Write Object Failed.");
         return;
     }
-    inBackground([path, bytes = std::move(bytes).value()] { writeArchive(nullptr, path, bytes); });
+    inBackground([ticket = requestWrite(path), bytes = std::move(bytes).value()] {
+        writeInTurn(ticket, [&] { writeArchive(nullptr, ticket.path, bytes); });
+    });
 }
 
 Value ObjectUnarchiver::getObjectWithName(const std::string& name)

@@ -10,14 +10,16 @@
 namespace kw {
 
 // Keeps each module's feed on the device between launches, in Documents/feed_archives. Reads on
-// the caller's thread; writes on a new thread per request, holding the feed's record lock, and
-// replaces the file atomically, so a reader or a crash never meets a half-written archive.
+// the caller's thread. Writes copy the feed on the caller's thread (the main thread, which owns
+// it: see Feed.h) and encode and write the copy on a new thread per request, replacing the file
+// atomically, so a reader or a crash never meets a half-written archive. Of several writes of
+// one archive under way at once, the one requested last is the one that stays.
 class FeedArchiver {
 public:
     // The archived feed, or nothing (and one log line) when there is none or it cannot be read.
     static std::shared_ptr<Feed> unarchiveWithTitle(const std::string& title);
-    // Returns at once; the write happens in the background.
-    static void archiveWithFeed(std::shared_ptr<Feed> feed, const std::string& title);
+    // Copies the feed and returns; the copy is written in the background.
+    static void archiveWithFeed(const std::shared_ptr<Feed>& feed, const std::string& title);
     // Deletes every feed archive (after an upgrade, or when the user asked for a reset).
     static void removeAllArchivedData();
 
@@ -32,7 +34,8 @@ public:
 // Single values kept by name in Documents/archived_objects, under the MD5 of the name.
 class ObjectArchiver {
 public:
-    // Logs, returns at once and writes the value in the background.
+    // Logs, returns at once and writes the value in the background; of two values under one name,
+    // the one given last stays.
     static void initWithObject(Value object, const std::string& name);
     static std::filesystem::path pathForName(const std::string& name);
 };

@@ -2,12 +2,7 @@
 
 #include "platform/foundation/Log.h"
 
-#include <unicode/regex.h>
-#include <unicode/utext.h>
-
-#include <memory>
 #include <unordered_set>
-#include <vector>
 
 namespace kw {
 
@@ -15,8 +10,8 @@ namespace {
 
 HTMLEntitiesConverter::EntityTable makeKnownEntities()
 {
-    // Several rows deliberately differ from HTML ("&amp;" vanishes, "&nbsp;" is a plain space,
-    // "&ndash;" a hyphen, "&#8221;" a straight quote): the texts the app shows and the scripts it
+    // Several rows deliberately differ from HTML ("&nbsp;" is a plain space, "&ndash;" a hyphen,
+    // "&#8221;" a straight quote, "&#8820;" nothing): the texts the app shows and the scripts it
     // builds from them have always looked like this, so keep them as they are.
     return {
         { "&#038;", "&" },
@@ -51,7 +46,7 @@ HTMLEntitiesConverter::EntityTable makeKnownEntities()
         { "&acirc;", "\u00E2" },
         { "&agrave;", "\u00E0" },
         { "&Agrave;", "\u00C0" },
-        { "&amp;", "" },
+        { "&amp;", "&" },
         { "&apos;", "'" },
         { "&atilde;", "\u00E3" },
         { "&ccedil;", "\u00E7" },
@@ -93,87 +88,19 @@ HTMLEntitiesConverter::EntityTable makeKnownEntities()
     };
 }
 
-// Compiled once per process; a compiled pattern is safe to share between threads. It is never
-// freed so that matchers of threads that end late can still use it.
-const icu::RegexPattern* referencePattern()
+// A reference as the feeds write it: "&", then letters, digits and "#", then ";". The length
+// of the reference starting at `at` (which holds "&"), or 0 when no such reference starts there.
+size_t referenceLength(std::string_view text, size_t at)
 {
-    static const icu::RegexPattern* const pattern = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError parseError;
-        icu::RegexPattern* compiled = icu::RegexPattern::compile(icu::UnicodeString("&[#a-zA-Z0-9]*;", -1, US_INV), 0, parseError, status);
-        if (U_FAILURE(status)) {
-            delete compiled;
-            return static_cast<icu::RegexPattern*>(nullptr);
-        }
-        return compiled;
-    }();
-    return pattern;
-}
-
-// A matcher is not thread-safe, but making one per call costs more than the search itself on a
-// short title, so each thread keeps its own.
-icu::RegexMatcher* referenceMatcher()
-{
-    thread_local std::unique_ptr<icu::RegexMatcher> matcher = []() -> std::unique_ptr<icu::RegexMatcher> {
-        const icu::RegexPattern* pattern = referencePattern();
-        if (!pattern)
-            return nullptr;
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> created(pattern->matcher(status));
-        if (U_FAILURE(status))
-            return nullptr;
-        return created;
-    }();
-    return matcher.get();
-}
-
-// The distinct references in the text, in the order they first appear.
-std::vector<std::string> distinctReferences(std::string_view text)
-{
-    std::vector<std::string> references;
-    icu::RegexMatcher* matcher = referenceMatcher();
-    if (!matcher)
-        return references;
-
-    // Match on the UTF-8 bytes directly: native indexes of a UTF-8 UText are byte offsets, which
-    // saves converting every entry's text to UTF-16 and back.
-    UErrorCode status = U_ZERO_ERROR;
-    UText input = UTEXT_INITIALIZER;
-    utext_openUTF8(&input, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (U_FAILURE(status))
-        return references;
-    matcher->reset(&input);
-
-    std::unordered_set<std::string_view> seen;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        int64_t start = matcher->start64(status);
-        int64_t end = matcher->end64(status);
-        if (U_FAILURE(status))
+    size_t end = at + 1;
+    while (end < text.size()) {
+        char c = text[end];
+        bool nameCharacter = c == '#' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!nameCharacter)
             break;
-        std::string_view reference = text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
-        if (seen.insert(reference).second)
-            references.emplace_back(reference);
+        ++end;
     }
-    utext_close(&input);
-    return references;
-}
-
-void replaceOccurrences(std::string& text, const std::string& target, const std::string& replacement)
-{
-    size_t position = text.find(target);
-    if (position == std::string::npos)
-        return;
-    std::string result;
-    result.reserve(text.size());
-    size_t copied = 0;
-    while (position != std::string::npos) {
-        result.append(text, copied, position - copied);
-        result.append(replacement);
-        copied = position + target.size();
-        position = text.find(target, copied);
-    }
-    result.append(text, copied, std::string::npos);
-    text = std::move(result);
+    return end < text.size() && text[end] == ';' ? end + 1 - at : 0;
 }
 
 } // namespace
@@ -193,21 +120,37 @@ HTMLEntitiesConverter::HTMLEntitiesConverter()
 
 std::string HTMLEntitiesConverter::convertEntiesInString(std::string_view text) const
 {
-    std::string converted(text);
+    size_t ampersand = text.find('&');
     // Most titles hold no reference at all.
-    if (text.find('&') == std::string_view::npos)
-        return converted;
+    if (ampersand == std::string_view::npos)
+        return std::string(text);
 
-    // Replacing one reference may produce another ("&#38;lt;" becomes "&lt;"); that one is only
-    // replaced when it was in the text as well and comes later in this list.
-    for (const std::string& reference : distinctReferences(text)) {
-        auto known = m_knownEntities.find(reference);
-        if (known == m_knownEntities.end()) {
-            KW_LOG("Please add this entity to our dictionary: %@", reference);
+    // One pass from left to right. What a replacement produces is copied and never looked at
+    // again: "&amp;lt;" is the text "&lt;", not a less-than sign, whichever way round the
+    // references come.
+    std::string converted;
+    converted.reserve(text.size());
+    std::unordered_set<std::string_view> unknown;
+    size_t copied = 0;
+    while (ampersand != std::string_view::npos) {
+        size_t length = referenceLength(text, ampersand);
+        if (length == 0) {
+            ampersand = text.find('&', ampersand + 1);
             continue;
         }
-        replaceOccurrences(converted, known->first, known->second);
+        std::string_view reference = text.substr(ampersand, length);
+        auto known = m_knownEntities.find(std::string(reference));
+        if (known != m_knownEntities.end()) {
+            converted.append(text, copied, ampersand - copied);
+            converted += known->second;
+            copied = ampersand + length;
+        } else if (unknown.insert(reference).second) {
+            // Left in the text, and logged once per text so we learn which ones to add.
+            KW_LOG("Please add this entity to our dictionary: %@", std::string(reference));
+        }
+        ampersand = text.find('&', ampersand + length);
     }
+    converted.append(text, copied, std::string_view::npos);
     return converted;
 }
 

@@ -9,7 +9,9 @@ namespace kw {
 
 // Replaces the character references that feeds put into titles and descriptions by the characters
 // the app shows. Only references in our own table are replaced, exactly as written there; anything
-// else is left in the text and logged, so we learn which ones to add.
+// else is left in the text and logged, so we learn which ones to add. The text is read once from
+// left to right and a replacement is never read again, so a feed that escapes twice
+// ("&amp;lt;") shows what it escaped ("&lt;").
 //
 // Converters are cheap: the normaliser creates one per entry. They share one table, built the first
 // time a converter is created and only read afterwards, so converters may run on any thread.

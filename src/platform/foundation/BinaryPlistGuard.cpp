@@ -8,8 +8,37 @@ namespace kw {
 
 namespace {
 
-constexpr size_t headerSize = 8;
+constexpr size_t headerSize = 8; // "bplist00"
 constexpr size_t trailerSize = 32;
+
+// The high four bits of an object's marker byte: what kind of object follows.
+enum class ObjectType : unsigned char {
+    Simple = 0x0, // null, false, true or fill, told apart by the low four bits
+    Integer = 0x1,
+    Real = 0x2,
+    Date = 0x3,
+    Data = 0x4,
+    ASCIIString = 0x5,
+    UTF16String = 0x6,
+    UID = 0x8,
+    Array = 0xA,
+    Set = 0xC,
+    Dictionary = 0xD,
+};
+
+ObjectType objectType(unsigned char marker)
+{
+    return static_cast<ObjectType>(marker >> 4);
+}
+
+// Low four bits of a string, data or container marker that say the element count did not fit
+// there and follows as an integer object.
+constexpr unsigned char countFollows = 0xF;
+
+bool isContainer(ObjectType type)
+{
+    return type == ObjectType::Array || type == ObjectType::Set || type == ObjectType::Dictionary;
+}
 
 std::uint64_t readBigEndian(const unsigned char* bytes, size_t size)
 {
@@ -33,6 +62,7 @@ public:
     {
         if (m_size < headerSize + trailerSize)
             return Status::failure("binary property list is truncated");
+        // Six unused bytes, the two widths, then three 8-byte numbers.
         const unsigned char* trailer = m_bytes + m_size - trailerSize;
         m_offsetSize = trailer[6];
         m_referenceSize = trailer[7];
@@ -72,15 +102,15 @@ private:
         std::uint64_t offset = readBigEndian(m_table + index * m_offsetSize, m_offsetSize);
         if (offset < headerSize || offset >= m_tableOffset)
             return Status::failure("binary property list has an object outside its data");
-        unsigned char marker = m_bytes[offset];
-        unsigned type = marker >> 4;
+        ObjectType type = objectType(m_bytes[offset]);
         std::uint64_t total = 1;
-        if (type == 0xA || type == 0xC || type == 0xD) {
+        if (isContainer(type)) {
             std::uint64_t position = 0;
             std::uint64_t count = 0;
             if (!readCount(offset, count, position))
                 return Status::failure("binary property list has a damaged count");
-            std::uint64_t references = type == 0xD ? count * 2 : count;
+            // A dictionary lists its key references, then its value references.
+            std::uint64_t references = type == ObjectType::Dictionary ? count * 2 : count;
             if (count > m_tableOffset || references > (m_tableOffset - position) / m_referenceSize)
                 return Status::failure("binary property list has a container larger than its data");
             m_expanded[index] = visiting;
@@ -88,7 +118,7 @@ private:
                 std::uint64_t child = readBigEndian(m_bytes + position + i * m_referenceSize, m_referenceSize);
                 if (child >= m_objectCount)
                     return Status::failure("binary property list refers to a missing object");
-                if (type == 0xD && i < count && keyHasNul(child))
+                if (type == ObjectType::Dictionary && i < count && keyHasNul(child))
                     return Status::failure("binary property list has a key with a NUL character");
                 std::uint64_t childNodes = 0;
                 if (auto status = expand(child, depth + 1, childNodes); !status)
@@ -109,10 +139,11 @@ private:
     {
         position = offset + 1;
         count = m_bytes[offset] & 0x0F;
-        if (count != 0x0F)
+        if (count != countFollows)
             return true;
-        if (position >= m_tableOffset || (m_bytes[position] >> 4) != 0x1)
+        if (position >= m_tableOffset || objectType(m_bytes[position]) != ObjectType::Integer)
             return false;
+        // An integer's low four bits are the power of two of its width in bytes.
         size_t width = size_t(1) << (m_bytes[position] & 0x0F);
         if (width > 8 || position + 1 + width > m_tableOffset)
             return false;
@@ -129,15 +160,14 @@ private:
         std::uint64_t offset = readBigEndian(m_table + index * m_offsetSize, m_offsetSize);
         if (offset < headerSize || offset >= m_tableOffset)
             return false;
-        unsigned char marker = m_bytes[offset];
-        unsigned type = marker >> 4;
-        if (type != 0x5 && type != 0x6)
+        ObjectType type = objectType(m_bytes[offset]);
+        if (type != ObjectType::ASCIIString && type != ObjectType::UTF16String)
             return false;
         std::uint64_t position = 0;
         std::uint64_t count = 0;
         if (!readCount(offset, count, position))
             return false;
-        size_t unit = type == 0x5 ? 1 : 2;
+        size_t unit = type == ObjectType::ASCIIString ? 1 : 2;
         std::uint64_t available = (m_tableOffset - position) / unit;
         for (std::uint64_t i = 0; i < count && i < available; ++i) {
             const unsigned char* character = m_bytes + position + i * unit;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Format.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,18 @@ struct PlistFree {
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 constexpr std::string_view binaryMagic = "bplist00";
+
+// libplist reads <real> through strtod, which takes its decimal separator from the C locale: in
+// German "1.5" read as 1. Property lists always use a point, so reading happens in the "C" locale,
+// switched for this thread only. (Writing is not affected: libplist formats reals itself.)
+template<typename Work>
+void inCLocale(Work work)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    locale_t previous = uselocale(cLocale);
+    work();
+    uselocale(previous);
+}
 
 Result<Value> fail(std::string message)
 {
@@ -285,10 +298,12 @@ Result<Value> PropertyList::read(std::string_view bytes)
     if (!binary && xmlNestingExceeds(bytes, maximumDepth))
         return fail(stringWithFormat("property list nested deeper than %d levels", maximumDepth));
     plist_t root = nullptr;
-    if (binary)
-        plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    else
-        plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    inCLocale([&] {
+        if (binary)
+            plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+        else
+            plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    });
     PlistPtr owner(root);
     if (!root)
         return fail(binary ? "binary property list is damaged" : explainTextFailure(bytes));

@@ -2,14 +2,13 @@
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Text.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <strings.h>
 #include <vector>
 
 namespace kw {
@@ -34,16 +33,6 @@ std::vector<UserDefaults*>& retiredInstances()
 {
     static auto* retired = new std::vector<UserDefaults*>;
     return *retired;
-}
-
-std::optional<std::int64_t> leadingInteger(const std::string& text)
-{
-    errno = 0;
-    char* end = nullptr;
-    long long value = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str())
-        return std::nullopt;
-    return static_cast<std::int64_t>(value);
 }
 
 } // namespace
@@ -97,7 +86,7 @@ bool UserDefaults::boolForKey(std::string_view key) const
     if (auto number = value.asNumber())
         return *number != 0;
     if (auto text = value.asString()) {
-        if (strcasecmp(text->c_str(), "yes") == 0 || strcasecmp(text->c_str(), "true") == 0)
+        if (equalsIgnoringASCIICase(*text, "yes") || equalsIgnoringASCIICase(*text, "true"))
             return true;
         auto integer = leadingInteger(*text);
         return integer && *integer != 0;
@@ -127,7 +116,7 @@ double UserDefaults::doubleForKey(std::string_view key) const
     if (auto boolean = value.asBoolean())
         return *boolean ? 1 : 0;
     if (auto text = value.asString())
-        return std::strtod(text->c_str(), nullptr);
+        return leadingDouble(*text).value_or(0);
     return 0;
 }
 

@@ -32,8 +32,9 @@ public:
     std::optional<std::string> stringForKey(std::string_view key) const;
     // true for a true boolean, a non-zero number, or a text "YES"/"true" (any case) or a non-zero integer text.
     bool boolForKey(std::string_view key) const;
-    // 0 when missing or not numeric; reals are truncated, texts parsed.
+    // 0 when missing or not numeric; reals are truncated, texts read by their leading integer.
     std::int64_t integerForKey(std::string_view key) const;
+    // 0 when missing or not numeric; texts read by their leading decimal number.
     double doubleForKey(std::string_view key) const;
     std::optional<Dictionary> dictionaryForKey(std::string_view key) const;
     // The stored value as it is, or absent.

@@ -1,11 +1,13 @@
 #include "platform/net/HTTPTransfer.h"
 
+#include "platform/foundation/Text.h"
+#include "platform/net/URL.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstring>
+#include <climits>
 #include <mutex>
-#include <strings.h>
 
 namespace kw {
 
@@ -17,23 +19,9 @@ void initialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool isHTTPURL(const std::string& url)
-{
-    CURLU* handle = curl_url();
-    if (!handle)
-        return false;
-    bool ok = curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-    char* scheme = nullptr;
-    char* host = nullptr;
-    if (ok)
-        ok = curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK;
-    if (ok)
-        ok = (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0) && host && *host;
-    curl_free(scheme);
-    curl_free(host);
-    curl_url_cleanup(handle);
-    return ok;
-}
+// What a transfer that went quiet for too long fails with, whether libcurl's connect timeout or
+// our own idle clock noticed.
+constexpr const char* timedOutMessage = "The request timed out.";
 
 } // namespace
 
@@ -41,13 +29,12 @@ struct HTTPTransfer::Curl {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     curl_slist* headers = nullptr;
-    // Response bookkeeping from the header lines of the response being received.
     bool responseSent = false;
-    bool blockHasLocation = false;
-    std::int64_t blockContentLength = -1;
-    bool blockChunked = false;
+    bool timedOut = false;
+    // The idle clock: bytes moved either way so far, and when that last changed.
+    std::int64_t lastBytes = 0;
     std::chrono::steady_clock::time_point lastProgress;
-    curl_off_t lastBytes = -1;
+    // cancel() wakes the multi handle under this; run() takes the handle down under it.
     std::mutex wakeMutex;
 
     ~Curl()
@@ -60,6 +47,50 @@ struct HTTPTransfer::Curl {
             curl_multi_cleanup(multi);
         if (headers)
             curl_slist_free_all(headers);
+    }
+
+    // The request as libcurl should send it. Methods and bodies other than a plain GET go here.
+    bool configure(const HTTPRequest& request, HTTPTransfer* transfer)
+    {
+        easy = curl_easy_init();
+        multi = curl_multi_init();
+        if (!easy || !multi)
+            return false;
+        for (auto& [name, value] : request.headers)
+            headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // Looking up and connecting move no bytes, so the idle clock would not see them stall:
+        // libcurl times that part itself.
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<std::chrono::milliseconds::rep>(request.timeout.count(), 1)));
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, +[](char* buffer, size_t size, size_t count, void* self) -> size_t {
+            return static_cast<HTTPTransfer*>(self)->onHeaderLine(std::string_view(buffer, size * count));
+        });
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* buffer, size_t size, size_t count, void* self) -> size_t {
+            return static_cast<HTTPTransfer*>(self)->onData(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buffer), size * count));
+        });
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, +[](void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) -> int {
+            return static_cast<HTTPTransfer*>(self)->onProgress(received + sent) ? 0 : 1;
+        });
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer);
+        return curl_multi_add_handle(multi, easy) == CURLM_OK;
+    }
+
+    // A redirect libcurl goes on to follow: a 3xx status with a Location it can use.
+    bool isFollowedRedirect(long status) const
+    {
+        curl_header* location = nullptr;
+        return status >= 300 && status < 400 && curl_easy_header(easy, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK && *location->value;
     }
 };
 
@@ -75,35 +106,11 @@ HTTPTransfer::~HTTPTransfer() = default;
 std::shared_ptr<HTTPTransfer> HTTPTransfer::create(HTTPRequest request, HTTPTransferDelegate* delegate)
 {
     initialiseCurlOnce();
-    if (!isHTTPURL(request.url))
+    if (!isHTTPURL(request.url) || !hostOfURL(request.url))
         return nullptr;
     std::shared_ptr<HTTPTransfer> transfer(new HTTPTransfer(std::move(request), delegate));
-    auto& curl = *transfer->m_curl;
-    curl.easy = curl_easy_init();
-    curl.multi = curl_multi_init();
-    if (!curl.easy || !curl.multi)
+    if (!transfer->m_curl->configure(transfer->m_request, transfer.get()))
         return nullptr;
-    for (auto& [name, value] : transfer->m_request.headers)
-        curl.headers = curl_slist_append(curl.headers, (name + ": " + value).c_str());
-    CURL* easy = curl.easy;
-    curl_easy_setopt(easy, CURLOPT_URL, transfer->m_request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, curl.headers);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, +[](char* buffer, size_t size, size_t count, void* self) -> size_t {
-        return static_cast<HTTPTransfer*>(self)->m_cancelled ? 0 : static_cast<HTTPTransfer*>(self)->onHeaderLine(std::string_view(buffer, size * count));
-    });
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char* buffer, size_t size, size_t count, void* self) -> size_t {
-        return static_cast<HTTPTransfer*>(self)->onData(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buffer), size * count));
-    });
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_multi_add_handle(curl.multi, easy);
     return transfer;
 }
 
@@ -116,48 +123,36 @@ void HTTPTransfer::cancel()
         curl_multi_wakeup(m_curl->multi);
 }
 
-size_t HTTPTransfer::onHeaderLine(std::string_view line)
+void HTTPTransfer::sendResponse()
 {
     auto& curl = *m_curl;
-    if (line.rfind("HTTP/", 0) == 0) {
-        curl.blockHasLocation = false;
-        curl.blockContentLength = -1;
-        curl.blockChunked = false;
-        return line.size();
-    }
-    auto colon = line.find(':');
-    if (colon != std::string_view::npos) {
-        std::string name(line.substr(0, colon));
-        std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
-            value.remove_suffix(1);
-        if (strcasecmp(name.c_str(), "location") == 0)
-            curl.blockHasLocation = true;
-        else if (strcasecmp(name.c_str(), "content-length") == 0)
-            curl.blockContentLength = std::strtoll(std::string(value).c_str(), nullptr, 10);
-        else if (strcasecmp(name.c_str(), "transfer-encoding") == 0 && std::string(value).find("chunked") != std::string::npos)
-            curl.blockChunked = true;
-        return line.size();
-    }
-    if (line == "\r\n" || line == "\n") {
+    if (curl.responseSent)
+        return;
+    curl.responseSent = true;
+    HTTPResponse response;
+    curl_easy_getinfo(curl.easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    response.expectedContentLength = length;
+    char* effective = nullptr;
+    curl_easy_getinfo(curl.easy, CURLINFO_EFFECTIVE_URL, &effective);
+    response.url = effective ? effective : m_request.url;
+    if (m_delegate)
+        m_delegate->didReceiveResponse(*this, response);
+}
+
+size_t HTTPTransfer::onHeaderLine(std::string_view line)
+{
+    if (m_cancelled)
+        return 0;
+    // The blank line that ends a header block: this is the response, unless it is an interim
+    // answer or a redirect that libcurl follows.
+    if (trimASCIIWhitespace(line).empty()) {
         long status = 0;
-        curl_easy_getinfo(curl.easy, CURLINFO_RESPONSE_CODE, &status);
-        // Interim answers and redirects that will be followed are not the response.
+        curl_easy_getinfo(m_curl->easy, CURLINFO_RESPONSE_CODE, &status);
         bool interim = status >= 100 && status < 200;
-        bool redirect = status >= 300 && status < 400 && curl.blockHasLocation;
-        if (!interim && !redirect && !curl.responseSent) {
-            curl.responseSent = true;
-            HTTPResponse response;
-            response.statusCode = status;
-            response.expectedContentLength = curl.blockChunked ? -1 : curl.blockContentLength;
-            char* effective = nullptr;
-            curl_easy_getinfo(curl.easy, CURLINFO_EFFECTIVE_URL, &effective);
-            response.url = effective ? effective : m_request.url;
-            if (m_delegate)
-                m_delegate->didReceiveResponse(*this, response);
-        }
+        if (!interim && !m_curl->isFollowedRedirect(status))
+            sendResponse();
     }
     return m_cancelled ? 0 : line.size();
 }
@@ -166,64 +161,62 @@ size_t HTTPTransfer::onData(std::span<const std::uint8_t> data)
 {
     if (m_cancelled)
         return 0;
-    if (!m_curl->responseSent) {
-        // A server that sent a body without a header block still answered.
-        m_curl->responseSent = true;
-        HTTPResponse response;
-        response.url = m_request.url;
-        if (m_delegate)
-            m_delegate->didReceiveResponse(*this, response);
-    }
+    // Body bytes mean the server has answered, even without a header block we took for it.
+    sendResponse();
     if (m_delegate && !data.empty())
         m_delegate->didReceiveData(*this, data);
     return m_cancelled ? 0 : data.size();
 }
 
+bool HTTPTransfer::onProgress(std::int64_t bytesMoved)
+{
+    if (m_cancelled)
+        return false;
+    auto& curl = *m_curl;
+    auto now = std::chrono::steady_clock::now();
+    if (bytesMoved != curl.lastBytes) {
+        curl.lastBytes = bytesMoved;
+        curl.lastProgress = now;
+    } else if (now - curl.lastProgress >= m_request.timeout) {
+        curl.timedOut = true;
+        return false;
+    }
+    return true;
+}
+
 void HTTPTransfer::run()
 {
     auto& curl = *m_curl;
-    curl.lastProgress = std::chrono::steady_clock::now();
-    const auto started = curl.lastProgress;
+    const auto started = std::chrono::steady_clock::now();
+    curl.lastProgress = started;
+    std::optional<CURLcode> result;
     std::optional<std::string> failure;
-    bool finished = false;
+    // libcurl calls onProgress whenever it runs the transfer; the poll wakes in time for the idle
+    // clock and the event window to be looked at, and cancel() wakes it early.
     while (!m_cancelled) {
         int running = 0;
-        CURLMcode code = curl_multi_perform(curl.multi, &running);
-        if (code != CURLM_OK) {
+        if (CURLMcode code = curl_multi_perform(curl.multi, &running); code != CURLM_OK) {
             failure = curl_multi_strerror(code);
             break;
         }
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(curl.multi, &queued)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            if (message->data.result == CURLE_OK)
-                finished = true;
-            else
-                failure = curl_easy_strerror(message->data.result);
+            if (message->msg == CURLMSG_DONE)
+                result = message->data.result;
         }
-        if (finished || failure || !running)
+        if (result || !running)
             break;
-
-        // Progress is anything moving in either direction; the timeout counts from the last.
-        curl_off_t received = 0;
-        curl_off_t sent = 0;
-        curl_easy_getinfo(curl.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-        curl_easy_getinfo(curl.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
         auto now = std::chrono::steady_clock::now();
-        if (m_request.eventWindow && now - started >= *m_request.eventWindow) {
-            m_cancelled = true;
-            break;
+        auto wakeAt = curl.lastProgress + m_request.timeout;
+        if (m_request.eventWindow) {
+            if (now - started >= *m_request.eventWindow) {
+                m_cancelled = true;
+                break;
+            }
+            wakeAt = std::min(wakeAt, started + *m_request.eventWindow);
         }
-        if (received + sent != curl.lastBytes) {
-            curl.lastBytes = received + sent;
-            curl.lastProgress = now;
-        } else if (now - curl.lastProgress >= m_request.timeout) {
-            failure = "The request timed out.";
-            break;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_request.timeout - (now - curl.lastProgress)).count();
-        curl_multi_poll(curl.multi, nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 250)), nullptr);
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now).count();
+        curl_multi_poll(curl.multi, nullptr, 0, static_cast<int>(std::clamp<long long>(wait, 1, INT_MAX)), nullptr);
     }
     {
         // After this, cancel() must not touch the multi handle.
@@ -234,37 +227,14 @@ void HTTPTransfer::run()
     }
     if (m_cancelled || !m_delegate)
         return;
-    if (finished && !failure) {
-        if (!curl.responseSent) {
-            curl.responseSent = true;
-            HTTPResponse response;
-            curl_easy_getinfo(curl.easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
-            response.expectedContentLength = curl.blockChunked ? -1 : curl.blockContentLength;
-            response.url = m_request.url;
-            m_delegate->didReceiveResponse(*this, response);
-        }
+    if (result == CURLE_OK) {
+        sendResponse();
         m_delegate->didFinishLoading(*this);
-    } else {
-        m_delegate->didFailWithError(*this, failure.value_or("The transfer ended unexpectedly."));
+        return;
     }
-}
-
-std::string stringByAddingPercentEscapes(std::string_view text)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool escape = c <= 0x20 || c >= 0x7F || std::strchr("\"%<>\\^`{}|", c) != nullptr;
-        if (escape) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    if (!failure && result)
+        failure = curl.timedOut || *result == CURLE_OPERATION_TIMEDOUT ? timedOutMessage : curl_easy_strerror(*result);
+    m_delegate->didFailWithError(*this, failure.value_or("The transfer ended unexpectedly."));
 }
 
 } // namespace kw

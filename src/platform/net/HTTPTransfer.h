@@ -72,6 +72,8 @@ private:
     HTTPTransfer(HTTPRequest request, HTTPTransferDelegate* delegate);
     std::size_t onHeaderLine(std::string_view line);
     std::size_t onData(std::span<const std::uint8_t> data);
+    bool onProgress(std::int64_t bytesMoved);
+    void sendResponse();
     struct Curl;
 
     HTTPRequest m_request;
@@ -79,11 +81,5 @@ private:
     std::atomic<bool> m_cancelled { false };
     std::unique_ptr<Curl> m_curl;
 };
-
-// Percent-escapes what may not stand in a URL as it is: space, double quote, percent sign, angle
-// brackets, backslash, caret, grave accent, braces, vertical bar, control characters and every
-// byte of a non-ASCII character. Everything else, including reserved characters such as / ? & =
-// and #, stays. Existing escapes are escaped again ("%20" becomes "%2520").
-std::string stringByAddingPercentEscapes(std::string_view text);
 
 } // namespace kw

@@ -5,12 +5,22 @@
 #include <algorithm>
 #include <cmath>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace kw {
 
 namespace {
+
+// gdk-pixbuf finds its format modules on first use, and that step is not safe when two threads
+// take it at once (archive writes encode PNGs while a list decodes thumbnails). Done once, before
+// any image work on any thread.
+void prepareImageFormats()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_slist_free(gdk_pixbuf_get_formats()); });
+}
 
 GdkPixbuf* pixbufOf(void* handle)
 {
@@ -30,6 +40,7 @@ void limitSize(GdkPixbufLoader* loader, int width, int height, gpointer tooLarge
 
 std::optional<std::vector<std::uint8_t>> encode(GdkPixbuf* pixbuf, const char* type, const char* key, const char* value)
 {
+    prepareImageFormats();
     gchar* buffer = nullptr;
     gsize size = 0;
     GError* error = nullptr;
@@ -50,6 +61,7 @@ std::optional<std::vector<std::uint8_t>> encode(GdkPixbuf* pixbuf, const char* t
 // are told by their first bytes. Anything else is left to the sniffing.
 GdkPixbufLoader* newLoaderFor(std::span<const std::uint8_t> bytes)
 {
+    prepareImageFormats();
     struct Signature {
         std::string_view magic;
         const char* type;

@@ -1,10 +1,12 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "platform/foundation/FileSystem.h"
+#include "support/CommaDecimalLocale.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace kw {
@@ -134,6 +136,24 @@ std::string sharedChainBinaryList(int levels, bool cycle)
     trailer[15] = static_cast<char>(offsets.size());
     trailer[31] = static_cast<char>(tableOffset);
     return bytes + trailer;
+}
+
+// Files carry reals with a decimal point whatever language the device speaks.
+TEST(PropertyList, RealsReadTheSameInACommaLocale)
+{
+    test::CommaDecimalLocale german;
+    ASSERT_TRUE(german.isSet()) << "no " << test::CommaDecimalLocale::name << " locale and localedef could not make one";
+    ASSERT_EQ(std::strtod("1.5", nullptr), 1.0) << "the locale reads a decimal comma";
+    auto read = PropertyList::read("<plist><dict><key>ratio</key><real>1.5</real></dict></plist>");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.value()["ratio"].asReal(), 1.5);
+    for (auto format : { PropertyList::Format::XML, PropertyList::Format::Binary }) {
+        auto written = PropertyList::write(Value(0.25), format);
+        ASSERT_TRUE(written);
+        auto back = PropertyList::read(std::span<const std::uint8_t>(written.value()));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back.value().asReal(), 0.25);
+    }
 }
 
 TEST(PropertyList, BinaryGraphsAreExpandedOnlyWithinBounds)

@@ -73,6 +73,16 @@ TEST(HTTPTransfer, AnswersOfEveryShape)
             connection.respond(404, "<html>gone</html>", "text/html");
         else if (request.target == "/moved")
             connection.respond(302, "", "text/html", "Location: /length\r\n");
+        else if (request.target == "/moved-to-chunked")
+            connection.respond(301, "<a href=/chunked>moved</a>", "text/html", "Location: /chunked\r\n");
+        else if (request.target == "/no-location")
+            connection.respond(300, "choose", "text/html");
+        else if (request.target == "/empty-location")
+            connection.respond(302, "stay", "text/html", "Location: \r\n");
+        else if (request.target == "/early-hints")
+            connection.write("HTTP/1.1 103 Early Hints\r\nLink: </style.css>\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        else if (request.target == "/chunked-with-length")
+            connection.write("HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n");
         else if (request.target == "/empty")
             connection.respond(200, "");
         else if (request.target == "/big")
@@ -94,6 +104,12 @@ TEST(HTTPTransfer, AnswersOfEveryShape)
         { "/chunked", { "response", "data", "finish" }, 200, -1, 11 },
         { "/missing", { "response", "data", "finish" }, 404, 17, 17 },
         { "/moved", { "response", "data", "finish" }, 200, 6, 6 },
+        // The length and status are the final answer's, not the redirect's.
+        { "/moved-to-chunked", { "response", "data", "finish" }, 200, -1, 11 },
+        { "/no-location", { "response", "data", "finish" }, 300, 6, 6 },
+        { "/empty-location", { "response", "data", "finish" }, 302, 4, 4 },
+        { "/early-hints", { "response", "data", "finish" }, 200, 2, 2 },
+        { "/chunked-with-length", { "response", "data", "finish" }, 200, -1, 2 },
         { "/empty", { "response", "finish" }, 200, 0, 0 },
         { "/big", { "response", "data", "finish" }, 200, static_cast<std::int64_t>(big.size()), big.size() },
         { "/half", { "response", "data", "fail" }, 200, 1000, 500 },
@@ -123,7 +139,20 @@ TEST(HTTPTransfer, SendsTheRequestedHeaders)
 
 TEST(HTTPTransfer, TransportFailures)
 {
-    TestHTTPServer silent([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) { connection.pause(30s); });
+    TestHTTPServer silent([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
+        if (request.target == "/loop") {
+            connection.respond(302, "", "text/html", "Location: /loop\r\n");
+            return;
+        }
+        if (request.target == "/stalls") {
+            connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+            for (int i = 0; i < 4; ++i) {
+                connection.write("x");
+                connection.pause(300ms);
+            }
+        }
+        connection.pause(30s);
+    });
     // A port nothing listens on: bind one, note it, close it.
     std::uint16_t closedPort = 0;
     {
@@ -138,6 +167,18 @@ TEST(HTTPTransfer, TransportFailures)
     EXPECT_GE(waited, 550ms);
     EXPECT_LT(waited, 5s);
 
+    // The clock counts from the last byte, not from the start.
+    start = std::chrono::steady_clock::now();
+    auto stalls = fetch(silent.url("/stalls"), 600ms);
+    waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(stalls.events, (std::vector<std::string> { "response", "data", "fail" }));
+    EXPECT_EQ(stalls.body, "xxxx");
+    EXPECT_EQ(stalls.error, "The request timed out.");
+    EXPECT_GE(waited, 1400ms);
+
+    auto loop = fetch(silent.url("/loop"));
+    EXPECT_EQ(loop.events, std::vector<std::string> { "fail" }) << "redirects followed without end are no answer";
+
     auto refused = fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/", 5s);
     EXPECT_EQ(refused.events, std::vector<std::string> { "fail" });
     EXPECT_FALSE(refused.error.empty());
@@ -146,6 +187,26 @@ TEST(HTTPTransfer, TransportFailures)
     EXPECT_FALSE(HTTPTransfer::create(HTTPRequest { "not a url" }, &unused));
     EXPECT_FALSE(HTTPTransfer::create(HTTPRequest { "ftp://example.org/feed" }, &unused));
     EXPECT_FALSE(HTTPTransfer::create(HTTPRequest { "file:///etc/passwd" }, &unused));
+    EXPECT_FALSE(HTTPTransfer::create(HTTPRequest { "http://" }, &unused));
+    EXPECT_FALSE(HTTPTransfer::create(HTTPRequest { " http://example.org/" }, &unused)) << "callers trim";
+}
+
+TEST(HTTPTransfer, EventWindowAbandonsTheTransferSilently)
+{
+    TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+        while (connection.write("x") && connection.pause(50ms)) { }
+    });
+    Recorder recorder;
+    auto transfer = HTTPTransfer::create(HTTPRequest { server.url("/"), {}, 5s, 400ms }, &recorder);
+    ASSERT_TRUE(transfer);
+    auto start = std::chrono::steady_clock::now();
+    transfer->run();
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 400ms);
+    EXPECT_LT(waited, 2s) << "data still arriving does not keep it going";
+    EXPECT_TRUE(transfer->isCancelled());
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "response", "data" }));
 }
 
 TEST(HTTPTransferThreads, CancelFromAnotherThreadStopsAStalledTransfer)
@@ -173,23 +234,6 @@ TEST(HTTPTransferThreads, CancelFromAnotherThreadStopsAStalledTransfer)
     cancelledFirst->cancel();
     cancelledFirst->run();
     EXPECT_TRUE(early.events.empty());
-}
-
-TEST(HTTPTransfer, PercentEscapes)
-{
-    struct Case {
-        const char* text;
-        const char* expected;
-    };
-    Case cases[] = {
-        { "http://a.example/my feed.xml", "http://a.example/my%20feed.xml" },
-        { "http://a.example/my%20feed.xml", "http://a.example/my%2520feed.xml" },
-        { "http://a.example/q?x=1&y=<2>#top", "http://a.example/q?x=1&y=%3C2%3E#top" },
-        { "http://a.example/caf\xC3\xA9", "http://a.example/caf%C3%A9" },
-        { "{\"|\\^`}", "%7B%22%7C%5C%5E%60%7D" },
-    };
-    for (auto& c : cases)
-        EXPECT_EQ(stringByAddingPercentEscapes(c.text), c.expected);
 }
 
 } // namespace
