@@ -2,32 +2,19 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ProcessInstance.h"
 #include "platform/foundation/PropertyList.h"
-
-#include <vector>
 
 namespace kw {
 
 namespace {
 
-std::mutex& creationMutex()
+// Callers keep references into the tree for the whole run; a test reset must not pull it from
+// under them, so instances are retired, never destroyed.
+ProcessInstance<GlobalVariables>& sharedInstance()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-// Instances are never destroyed: callers keep references into the tree for the whole run, and a
-// test reset must not pull it from under them.
-GlobalVariables*& sharedInstance()
-{
-    static GlobalVariables* instance = nullptr;
-    return instance;
-}
-
-std::vector<GlobalVariables*>& retiredInstances()
-{
-    static auto* retired = new std::vector<GlobalVariables*>;
-    return *retired;
+    static auto* instance = new ProcessInstance<GlobalVariables>;
+    return *instance;
 }
 
 } // namespace
@@ -39,22 +26,19 @@ std::filesystem::path GlobalVariables::configurationPath()
 
 const Value& GlobalVariables::getPlist()
 {
-    std::lock_guard lock(creationMutex());
-    auto& instance = sharedInstance();
-    if (!instance) {
-        instance = new GlobalVariables;
-        instance->load();
-    }
-    return instance->plist();
+    // Created and loaded under the instance's lock: two first calls racing load exactly once.
+    return sharedInstance()
+        .get([] {
+            auto* instance = new GlobalVariables;
+            instance->load();
+            return instance;
+        })
+        .plist();
 }
 
 void GlobalVariables::resetForTesting()
 {
-    std::lock_guard lock(creationMutex());
-    if (auto*& instance = sharedInstance()) {
-        retiredInstances().push_back(instance);
-        instance = nullptr;
-    }
+    sharedInstance().retire();
 }
 
 Result<Value> GlobalVariables::readConfiguration(const std::filesystem::path& path)

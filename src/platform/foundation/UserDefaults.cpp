@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NumberText.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/ProcessInstance.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Text.h"
 
@@ -15,44 +16,23 @@ namespace kw {
 
 namespace {
 
-std::mutex& standardMutex()
+// Never destroyed (see ProcessInstance): threads may still read defaults while the process exits.
+ProcessInstance<UserDefaults>& standardInstance()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-// Deliberately never destroyed: threads may still read defaults while the process exits, and a
-// thread may still hold an instance that a reset replaced.
-UserDefaults*& standardInstance()
-{
-    static UserDefaults* instance = nullptr;
-    return instance;
-}
-
-std::vector<UserDefaults*>& retiredInstances()
-{
-    static auto* retired = new std::vector<UserDefaults*>;
-    return *retired;
+    static auto* instance = new ProcessInstance<UserDefaults>;
+    return *instance;
 }
 
 } // namespace
 
 UserDefaults& UserDefaults::standardUserDefaults()
 {
-    std::lock_guard lock(standardMutex());
-    auto& instance = standardInstance();
-    if (!instance)
-        instance = new UserDefaults(Paths::dataFolder() / fileName);
-    return *instance;
+    return standardInstance().get([] { return new UserDefaults(Paths::dataFolder() / fileName); });
 }
 
 void UserDefaults::resetStandardUserDefaults()
 {
-    std::lock_guard lock(standardMutex());
-    if (auto*& instance = standardInstance()) {
-        retiredInstances().push_back(instance);
-        instance = nullptr;
-    }
+    standardInstance().retire();
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file)
