@@ -156,26 +156,26 @@ std::vector<xmlNode*> selectElements(xmlDocPtr document, const char* expression,
     return elements;
 }
 
+namespace {
+
+// The node itself or the first element after it among its siblings.
+xmlNode* elementFrom(xmlNode* node)
+{
+    while (node && node->type != XML_ELEMENT_NODE)
+        node = node->next;
+    return node;
+}
+
+} // namespace
+
 xmlNode* firstElementChild(const xmlNode* node)
 {
-    if (!node)
-        return nullptr;
-    for (xmlNode* child = node->children; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE)
-            return child;
-    }
-    return nullptr;
+    return node ? elementFrom(node->children) : nullptr;
 }
 
 xmlNode* nextElementSibling(const xmlNode* node)
 {
-    if (!node)
-        return nullptr;
-    for (xmlNode* sibling = node->next; sibling; sibling = sibling->next) {
-        if (sibling->type == XML_ELEMENT_NODE)
-            return sibling;
-    }
-    return nullptr;
+    return node ? elementFrom(node->next) : nullptr;
 }
 
 } // namespace kw::xml
