@@ -85,13 +85,8 @@ Value Entry::encode() const
     Dictionary record = begin("Entry");
     putText(record, "entry_title", m_title);
     putText(record, "entry_content", m_content);
-    if (m_links) {
-        Value::Array links;
-        links.reserve(m_links->size());
-        for (auto& link : *m_links)
-            links.push_back(link->encode());
-        record.set("entry_links", Value(std::move(links)));
-    }
+    if (m_links)
+        record.set("entry_links", encodeList(*m_links));
     putText(record, "entry_guid", m_guid);
     putText(record, "entry_author", m_author);
     putText(record, "entry_updated", m_updated);
@@ -121,15 +116,11 @@ std::shared_ptr<Entry> Entry::decode(const Value& record)
     auto entry = create();
     entry->m_title = text(record, "entry_title");
     entry->m_content = text(record, "entry_content");
-    if (auto* links = record["entry_links"].asArray()) {
+    // A list, even an empty one, is kept; no list at all leaves the entry without one.
+    if (record["entry_links"].asArray()) {
         LinkList decoded;
-        decoded.reserve(links->size());
-        for (auto& item : *links) {
-            auto link = Link::decode(item);
-            if (!link)
-                return nullptr;
-            decoded.push_back(std::move(link));
-        }
+        if (!decodeList(record["entry_links"], decoded))
+            return nullptr;
         entry->m_links = std::move(decoded);
     } else {
         entry->m_links.reset();

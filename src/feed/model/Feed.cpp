@@ -76,43 +76,11 @@ std::shared_ptr<const Feed> Feed::snapshot() const
     return copy;
 }
 
-namespace {
-
-template<typename Record>
-Value encodeList(const std::vector<std::shared_ptr<Record>>& records)
-{
-    Value::Array encoded;
-    encoded.reserve(records.size());
-    for (auto& record : records)
-        encoded.push_back(record->encode());
-    return Value(std::move(encoded));
-}
-
-// The records of an archived list, in order; false when one of them is not of the kind. A missing
-// list decodes as an empty one.
-template<typename Record>
-bool decodeList(const Value& list, std::vector<std::shared_ptr<Record>>& records)
-{
-    auto* items = list.asArray();
-    if (!items)
-        return true;
-    records.reserve(items->size());
-    for (auto& item : *items) {
-        auto record = Record::decode(item);
-        if (!record)
-            return false;
-        records.push_back(std::move(record));
-    }
-    return true;
-}
-
-} // namespace
-
 Value Feed::encode() const
 {
     Dictionary record = recordCoding::begin("Feed");
-    record.set("feed_entries", encodeList(m_entries));
-    record.set("feed_links", encodeList(m_links));
+    record.set("feed_entries", recordCoding::encodeList(m_entries));
+    record.set("feed_links", recordCoding::encodeList(m_links));
     recordCoding::putText(record, "feed_host", m_host);
     return Value(std::move(record));
 }
@@ -123,7 +91,7 @@ std::shared_ptr<Feed> Feed::decode(const Value& record)
     if (!recordCoding::isRecord(record, "Feed"))
         return nullptr;
     auto feed = create();
-    if (!decodeList(record["feed_entries"], feed->m_entries) || !decodeList(record["feed_links"], feed->m_links))
+    if (!recordCoding::decodeList(record["feed_entries"], feed->m_entries) || !recordCoding::decodeList(record["feed_links"], feed->m_links))
         return nullptr;
     feed->m_host = recordCoding::text(record, "feed_host");
     return feed;

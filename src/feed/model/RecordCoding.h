@@ -2,9 +2,11 @@
 
 #include "platform/foundation/Value.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kw {
 
@@ -43,6 +45,35 @@ inline std::optional<std::string> text(const Value& record, std::string_view key
 inline bool boolean(const Value& record, std::string_view key)
 {
     return record[key].asBoolean().value_or(false);
+}
+
+// A list of records (entries, links), each encoded by its own kind.
+template<typename Record>
+Value encodeList(const std::vector<std::shared_ptr<Record>>& records)
+{
+    Value::Array encoded;
+    encoded.reserve(records.size());
+    for (auto& record : records)
+        encoded.push_back(record->encode());
+    return Value(std::move(encoded));
+}
+
+// The records of an archived list, in order, appended to `records`; false when one of them is not
+// of the kind. A value that is no list decodes as an empty one.
+template<typename Record>
+bool decodeList(const Value& list, std::vector<std::shared_ptr<Record>>& records)
+{
+    auto* items = list.asArray();
+    if (!items)
+        return true;
+    records.reserve(records.size() + items->size());
+    for (auto& item : *items) {
+        auto record = Record::decode(item);
+        if (!record)
+            return false;
+        records.push_back(std::move(record));
+    }
+    return true;
 }
 
 } // namespace recordCoding
