@@ -146,6 +146,20 @@ void feedURL(std::span<const std::uint8_t> bytes)
     (void)FeedParser::normaliseURL(std::string(asText(bytes)));
 }
 
+void image(std::span<const std::uint8_t> bytes)
+{
+    auto withinLimits = [](const Image& decoded) {
+        return decoded.width() > 0 && decoded.height() > 0 && decoded.width() <= Image::maximumDimension
+            && decoded.height() <= Image::maximumDimension && std::int64_t(decoded.width()) * decoded.height() <= Image::maximumPixels;
+    };
+    if (auto decoded = Image::imageWithData(bytes))
+        require(withinLimits(*decoded), "a decoded image is past the limits");
+    if (auto deferred = Image::imageWithPNGData({ bytes.begin(), bytes.end() })) {
+        require(withinLimits(*deferred), "a deferred PNG is past the limits");
+        require(deferred->rgbaPixels().size() == static_cast<size_t>(deferred->width()) * deferred->height() * 4, "deferred pixels do not match its size");
+    }
+}
+
 Target targetNamed(std::string_view name)
 {
     struct Named {
@@ -158,6 +172,7 @@ Target targetNamed(std::string_view name)
         { "configuration", configuration },
         { "entities", entities },
         { "feed_url", feedURL },
+        { "image", image },
     };
     for (auto& named : targets) {
         if (named.name == name)

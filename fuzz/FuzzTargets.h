@@ -22,6 +22,9 @@ void configuration(std::span<const std::uint8_t> bytes);
 void entities(std::span<const std::uint8_t> bytes);
 // A feed address as typed into a configuration.
 void feedURL(std::span<const std::uint8_t> bytes);
+// A downloaded or stored thumbnail: decoded at once and deferred; what decodes stays within the
+// image limits.
+void image(std::span<const std::uint8_t> bytes);
 
 using Target = void (*)(std::span<const std::uint8_t>);
 // nullptr for an unknown name.

@@ -7,7 +7,8 @@
 //                      A write costs the main thread only ArchiveSnapshot (the copy it takes);
 //                      its thread then does ArchiveEncode, of which ArchiveRecord is the records
 //                      without the bytes.
-//   Merge              folding 100 fresh entries into 100 stored ones.
+//   Merge              folding 100 fresh entries into 100 stored ones, and into an archive of
+//                      200,000 (every stored entry is looked up before the story limit applies).
 #include "feed/parse/FeedDecoding.h"
 #include "platform/foundation/PropertyList.h"
 #include "support/BenchData.h"
@@ -119,6 +120,36 @@ void merge(benchmark::State& state)
     }
 }
 
+// A refresh against a very large archive: the stored entries are plain records with guids, 80 of
+// the 100 fresh ones among them, and every stored entry is matched before the limit cuts the list.
+void mergeLarge(benchmark::State& state)
+{
+    auto storedCount = static_cast<size_t>(state.range(0));
+    auto withGuid = [](size_t n) {
+        auto entry = kw::Entry::create();
+        entry->setGuid("http://news.example.com/2026/11/story-" + std::to_string(n));
+        entry->setThumbnail("http://news.example.com/thumbnails/" + std::to_string(n) + ".png");
+        return entry;
+    };
+    kw::EntryList stored;
+    stored.reserve(storedCount);
+    for (size_t i = 0; i < storedCount; ++i)
+        stored.push_back(withGuid(i));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto old = kw::Feed::create();
+        old->setEntries(stored);
+        auto fresh = kw::Feed::create();
+        kw::EntryList entries;
+        for (size_t i = 0; i < 100; ++i)
+            entries.push_back(withGuid(storedCount - 80 + i));
+        fresh->setEntries(std::move(entries));
+        state.ResumeTiming();
+        old->mergeFeed(fresh, 100);
+        benchmark::DoNotOptimize(old);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,6 +171,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("ArchiveDecode/property_list_only", archivePropertyList);
     benchmark::RegisterBenchmark("Reparse/100_entries_source", reparseSource);
     benchmark::RegisterBenchmark("Merge/100_fresh_into_100_stored", merge);
+    benchmark::RegisterBenchmark("Merge/100_fresh_into_stored", mergeLarge)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -4,6 +4,7 @@
 #include "app/ConfigReaders.h"
 #include "app/GlobalVariables.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
@@ -224,11 +225,8 @@ public:
 
         textKey(fields, "js_snippet", path + ".js_snippet");
         textKey(fields, "css_snippet", path + ".css_snippet");
-        if (auto icon = textKey(fields, "icon", path + ".icon")) {
-            std::error_code ignored;
-            if (icon->empty() || !std::filesystem::is_regular_file(m_bundle / "tabbar_images" / *icon, ignored))
-                error(path + ".icon", stringWithFormat("\"%@\" is not in the bundle's tabbar_images folder", *icon));
-        }
+        if (auto icon = textKey(fields, "icon", path + ".icon"))
+            this->icon(*icon, path + ".icon");
 
         const Value& settings = section(fields, "settings", path + ".settings");
         unknownKeys(settings, settingsKeys, path + ".settings");
@@ -255,6 +253,19 @@ public:
                     error(path + ".settings.fields." + key, stringWithFormat("an e-mail message module needs the mail %@", key));
             }
         }
+    }
+
+    // An icon is a file name inside tabbar_images, found the way the app finds every bundle file:
+    // a name or link that leads elsewhere on the machine is an error, not an icon.
+    void icon(const std::string& icon, const std::string& path)
+    {
+        auto folder = Paths::resourceInside(m_bundle, "tabbar_images");
+        auto file = folder && !icon.empty() ? Paths::resourceInside(*folder, icon) : std::nullopt;
+        std::error_code ignored;
+        if (!icon.empty() && folder && !file)
+            error(path, stringWithFormat("\"%@\" leads outside the bundle's tabbar_images folder", icon));
+        else if (!file || !std::filesystem::is_regular_file(*file, ignored))
+            error(path, stringWithFormat("\"%@\" is not in the bundle's tabbar_images folder", icon));
     }
 
     void info()

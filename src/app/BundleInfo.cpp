@@ -1,5 +1,6 @@
 #include "app/BundleInfo.h"
 
+#include "app/GlobalVariables.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -22,14 +23,13 @@ BundleInfo BundleInfo::fromDictionary(const Value& info)
 Result<BundleInfo> BundleInfo::read(const std::filesystem::path& bundleFolder)
 {
     auto path = bundleFolder / fileName;
+    // A link that dangles is as missing as no file; readBundleDictionary refuses one leading out.
     std::error_code error;
-    if (!std::filesystem::exists(path, error))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
         return BundleInfo {};
-    auto info = PropertyList::readFile(path);
+    auto info = readBundleDictionary(path);
     if (!info)
         return Result<BundleInfo>::failure(info.error());
-    if (!info->asDictionary())
-        return Result<BundleInfo>::failure(stringWithFormat("%@: the root is %@, not a dictionary", path.string(), typeNameWithArticle(info->type())));
     return fromDictionary(info.value());
 }
 

@@ -1,5 +1,7 @@
 #include "app/GlobalVariables.h"
 
+#include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ProcessInstance.h"
@@ -43,12 +45,23 @@ void GlobalVariables::resetForTesting()
 
 Result<Value> GlobalVariables::readConfiguration(const std::filesystem::path& path)
 {
-    auto parsed = PropertyList::readFile(path);
+    return readBundleDictionary(path);
+}
+
+Result<Value> readBundleDictionary(const std::filesystem::path& file)
+{
+    auto inside = Paths::resourceInside(file.parent_path().empty() ? "." : file.parent_path(), file.filename());
+    if (!inside)
+        return Result<Value>::failure(stringWithFormat("%@: leads outside the bundle folder, so it is not read", file.string()));
+    auto bytes = readFileBytes(*inside, GlobalVariables::maximumFileBytes);
+    if (!bytes)
+        return Result<Value>::failure(bytes.error());
+    auto parsed = PropertyList::read(std::span<const std::uint8_t>(bytes.value()));
     if (!parsed)
-        return parsed;
+        return Result<Value>::failure(stringWithFormat("%@: %@", file.string(), parsed.error()));
     // A root that is not a dictionary is treated like a missing file.
     if (!parsed->asDictionary())
-        return Result<Value>::failure(stringWithFormat("%@: the root is %@, not a dictionary", path.string(), typeNameWithArticle(parsed->type())));
+        return Result<Value>::failure(stringWithFormat("%@: the root is %@, not a dictionary", file.string(), typeNameWithArticle(parsed->type())));
     return parsed;
 }
 

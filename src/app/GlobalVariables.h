@@ -3,6 +3,7 @@
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 
@@ -21,8 +22,12 @@ public:
     static std::filesystem::path configurationPath();
 
     // Reads and checks a configuration file the way getPlist() does: the root dictionary, or the
-    // reason there is none. Used by the loader and by `kitewing check`.
+    // reason there is none. Used by the loader and by `kitewing check`. The file belongs to the
+    // bundle folder it is in: one that leads out of it through a link is refused unread.
     static Result<Value> readConfiguration(const std::filesystem::path& path);
+
+    // Far above any real configuration (a few kilobytes); a bigger file is refused unread.
+    static constexpr std::uint64_t maximumFileBytes = 16 * 1024 * 1024;
 
     // Tests only: forget the loaded configuration so the next getPlist() loads again (from the
     // bundle folder set meanwhile). References handed out before stay valid.
@@ -36,5 +41,10 @@ private:
 
     Value m_plist;
 };
+
+// Reads a property list of the bundle (global.plist, Info.plist) whose root must be a dictionary:
+// confined to the folder `file` is in (Paths::resourceInside), at most
+// GlobalVariables::maximumFileBytes, and a regular file.
+Result<Value> readBundleDictionary(const std::filesystem::path& file);
 
 } // namespace kw

@@ -243,13 +243,15 @@ std::optional<std::string> notAFeedReason(const kw::Feed& feed, const std::optio
 
 // The fresh feed from a web address, a file or standard input; nothing (after a one-line message
 // and with the exit status in `status`) when there is no feed to be had.
-std::shared_ptr<kw::Feed> fetchFeed(const Source& source, int& status)
+std::shared_ptr<kw::Feed> fetchFeed(const Source& source, int& status, std::optional<unsigned> maxSeconds)
 {
     std::string name = source.name();
     if (source.kind == Source::Kind::WebAddress) {
         auto loop = kw::RunLoop::main();
         auto download = std::make_shared<FeedDownload>(loop);
         auto parser = kw::FeedParser::create(source.text, download);
+        if (maxSeconds)
+            parser->setDeadline(std::chrono::seconds(*maxSeconds));
         parser->parse();
         loop->run();
         if (!download->feed()) {
@@ -322,6 +324,7 @@ struct FeedOptions {
     std::optional<std::string> archive;
     std::optional<std::string> dataDir;
     std::optional<std::string> bundle;
+    std::optional<unsigned> maxSeconds;
 };
 
 int runFeed(const FeedOptions& options)
@@ -344,7 +347,7 @@ int runFeed(const FeedOptions& options)
     }
 
     int status = 0;
-    auto fresh = fetchFeed(*source, status);
+    auto fresh = fetchFeed(*source, status, options.maxSeconds);
     if (!fresh)
         return status;
     if (!options.archive) {
@@ -430,6 +433,10 @@ int main(int argc, char** argv)
                                                      "story limit (default: none, 100 stories)")
         ->type_name("BUNDLE")
         ->needs(archive);
+    feed->add_option("--max-time", feedOptions.maxSeconds, "Give up on a download still going after this many seconds (default: 300, "
+                                                           "as in the app)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(1u, 24u * 60 * 60));
     feed->footer(std::string(feedExitStatuses) + "\n" + verboseNote);
 
     std::string helpTopic;

@@ -1,10 +1,15 @@
 #include "app/BundleCheck.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace kw {
 namespace {
@@ -45,6 +50,8 @@ TEST(BundleCheck, EachErrorClassIsReportedWithItsKeyPath)
         // Posted forms need an address; a method other than "email" is still a form post.
         { "message-without-address", { "modules[0].fields.url", "modules[1].fields.url" }, "form post" },
         { "icon-missing", { "modules[1].fields.icon" }, "sport.png" },
+        // An icon is a file inside the bundle, never a way to another file on the machine.
+        { "icon-outside", { "modules[0].fields.icon", "modules[1].fields.icon" }, "\"/etc/passwd\" leads outside" },
         { "modules-not-array", { "modules" }, "not an array" },
     };
     for (auto& c : cases) {
@@ -81,6 +88,54 @@ TEST(BundleCheck, JsonCarriesEveryFinding)
     ASSERT_EQ(json["findings"].size(), 1u);
     EXPECT_EQ(json["findings"][0]["severity"], "error");
     EXPECT_EQ(json["findings"][0]["path"], "modules[2].fields.name");
+}
+
+// What may stand where a bundle file should be: each is an error naming the file, found without
+// waiting on a FIFO, reading a huge file or showing what a link outside the bundle leads to.
+TEST(BundleCheck, BundleFilesMustBeOrdinaryFilesInsideTheBundle)
+{
+    test::TempFolder root;
+    std::filesystem::create_directories(root / "elsewhere");
+    std::ofstream(root / "elsewhere" / "secret.plist")
+        << "<plist><dict><key>configuration</key><dict><key>header_bg_red</key><string>OUTSIDE-SECRET</string></dict></dict></plist>";
+    auto copyOfDemo = [&](const std::string& name) {
+        auto bundle = root / name;
+        std::filesystem::copy(fixtures / "icon-missing", bundle, std::filesystem::copy_options::recursive);
+        std::ofstream(bundle / "tabbar_images" / "sport.png") << "png";
+        return bundle;
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(const std::filesystem::path&)> replace; // given the file's path
+        const char* mentions;
+    };
+    auto fifo = [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    Case cases[] = {
+        { "fifo-global", "global.plist", fifo, "not a regular file" },
+        { "fifo-info", "Info.plist", fifo, "not a regular file" },
+        { "sparse-global", "global.plist", [](auto& path) { std::filesystem::resize_file(path, std::uint64_t(5) << 30); }, "too large" },
+        { "zero-global", "global.plist", [](auto& path) { std::filesystem::create_symlink("/dev/zero", path); }, "outside the bundle" },
+        { "outside-global", "global.plist", [&](auto& path) { std::filesystem::create_symlink(root / "elsewhere" / "secret.plist", path); }, "outside the bundle" },
+        { "outside-info", "Info.plist", [&](auto& path) { std::filesystem::create_symlink("../elsewhere/secret.plist", path); }, "outside the bundle" },
+    };
+    for (auto& c : cases) {
+        auto bundle = copyOfDemo(c.name);
+        if (std::string(c.name) != "sparse-global")
+            std::filesystem::remove(bundle / c.file);
+        c.replace(bundle / c.file);
+        auto report = checkBundle(bundle);
+        EXPECT_EQ(paths(report, BundleFinding::Severity::Error), std::vector<std::string> { c.file }) << c.name << "\n" << report.text();
+        EXPECT_NE(report.text().find(c.mentions), std::string::npos) << c.name << "\n" << report.text();
+        EXPECT_EQ(report.text().find("OUTSIDE-SECRET"), std::string::npos) << c.name << "\n" << report.text();
+    }
+
+    // A link that stays inside the bundle is the bundle's own business.
+    auto linked = copyOfDemo("inside-link");
+    std::filesystem::rename(linked / "global.plist", linked / "configuration.plist");
+    std::filesystem::create_symlink("configuration.plist", linked / "global.plist");
+    auto report = checkBundle(linked);
+    EXPECT_FALSE(report.hasErrors()) << report.text();
 }
 
 } // namespace

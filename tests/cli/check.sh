@@ -47,4 +47,22 @@ done
 # A bundle folder that is not there is a failure too, not an empty app.
 check "$fixtures/no-such-bundle" 1 "missing folder"
 
+# A bundle reaches no file outside its folder: a global.plist linked elsewhere is an error, and
+# what the other file holds is never shown. A FIFO in its place is an error at once, not a wait.
+mkdir -p "$work/linked" "$work/elsewhere"
+cp "$fixtures/icon-missing/Info.plist" "$work/linked/"
+printf '<plist><dict><key>tessaly_host</key><integer>7</integer><key>configuration</key><dict><key>header_bg_red</key><string>OUTSIDE-SECRET</string></dict></dict></plist>' >"$work/elsewhere/secret.plist"
+ln -s ../elsewhere/secret.plist "$work/linked/global.plist"
+check "$work/linked" 1 "global.plist linked outside"
+grep -q '^error: global.plist: .*outside the bundle' <<<"$out" || fail "linked outside: no error names global.plist:
+$out"
+grep -q OUTSIDE-SECRET <<<"$out$json" && fail "linked outside: the outside file's values are shown:
+$out"
+rm "$work/linked/global.plist"
+mkfifo "$work/linked/global.plist"
+out=$(timeout 5 "$kitewing" check "$work/linked" 2>/dev/null)
+code=$?
+[ "$code" -eq 1 ] && grep -q 'not a regular file' <<<"$out" || fail "FIFO as global.plist: exit status $code:
+$out"
+
 exit $status

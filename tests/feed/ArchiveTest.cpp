@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -149,7 +151,7 @@ TEST_F(ArchiveTest, FeedsSurviveUnderTheirName)
     LogCapture capture;
     EXPECT_FALSE(FeedArchiver::unarchiveWithTitle("Top Stories"));
     EXPECT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(FeedArchiver::pathForTitle("../../x").filename(), ".._.._x");
+    EXPECT_EQ(FeedArchiver::pathForTitle("../../x").parent_path(), FeedArchiver::archiveFolder()) << "a name never leads out of the folder";
 }
 
 TEST_F(ArchiveTest, DamagedArchiveGivesNothingAndTheNextWriteReplacesIt)
@@ -239,6 +241,65 @@ TEST_F(ArchiveTest, WriterKilledMidWriteLeavesTheOldOrTheNewFeed)
         auto first = feed->entries()[0]->guid().value_or("");
         EXPECT_TRUE(first == "old0" || first == "new0") << first;
     }
+}
+
+// A module's name is its archive's file name, and names come from a stranger's bundle: each must
+// get a file of its own (no two sharing one), within the length a file name may have with room
+// for the temporary a write uses beside it.
+TEST_F(ArchiveTest, ArchiveNamesEachGetAFileOfTheirOwn)
+{
+    std::string utf8Long;
+    for (int i = 0; i < 125; ++i)
+        utf8Long += "\u00e9";
+    std::string names[] = {
+        "News", "Top Stories", "", " ", "  ", "/", "a/b", "a_b", ".", "..", ".News", ".News.a1B2c3",
+        std::string(200, 'n'), std::string(201, 'n'), std::string(248, 'n'), std::string(255, 'n'), std::string(300, 'n'),
+        std::string(300, 'n') + "x", utf8Long, std::string("nul\0name", 8), "../../x",
+    };
+    std::map<std::filesystem::path, std::string> files;
+    size_t index = 0;
+    for (auto& name : names) {
+        auto path = FeedArchiver::pathForTitle(name);
+        EXPECT_EQ(path.parent_path(), FeedArchiver::archiveFolder()) << name;
+        EXPECT_LE(path.filename().string().size(), FeedArchiver::maximumFileNameBytes) << name;
+        auto [other, distinct] = files.emplace(path, name);
+        EXPECT_TRUE(distinct) << "\"" << name << "\" and \"" << other->second << "\" share " << path;
+        FeedArchiver::archiveWithFeed(feedOf({ story(std::to_string(index++)) }), name);
+    }
+    FeedArchiver::waitForPendingWrites();
+    index = 0;
+    for (auto& name : names) {
+        auto back = FeedArchiver::unarchiveWithTitle(name);
+        ASSERT_TRUE(back) << name;
+        EXPECT_EQ(guids(*back), std::vector<std::string> { std::to_string(index++) }) << name;
+    }
+    size_t stored = 0;
+    for ([[maybe_unused]] auto& file : std::filesystem::directory_iterator(FeedArchiver::archiveFolder()))
+        ++stored;
+    EXPECT_EQ(stored, std::size(names)) << "one file per name and no temporaries left";
+
+    // Names that always were their own file name still are: archives stored before are found.
+    EXPECT_EQ(FeedArchiver::pathForTitle("Top Stories").filename(), "Top_Stories");
+    EXPECT_EQ(FeedArchiver::pathForTitle(std::string(200, 'n')).filename(), std::string(200, 'n'));
+    EXPECT_EQ(FeedArchiver::pathForTitle("caf\u00e9 \u2615").filename(), "caf\u00e9_\u2615");
+}
+
+// A write killed before its rename leaves its temporary, as big as the archive; the next write
+// of that archive clears the ones nobody is writing any more.
+TEST_F(ArchiveTest, AWriteClearsTemporariesOfKilledWrites)
+{
+    std::filesystem::create_directories(FeedArchiver::archiveFolder());
+    auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* orphan : { ".News.k1ll3d", ".News.AbCdEf", ".Sport.k1ll3d" }) {
+        std::ofstream(FeedArchiver::archiveFolder() / orphan) << std::string(100000, 'x');
+        std::filesystem::last_write_time(FeedArchiver::archiveFolder() / orphan, longAgo);
+    }
+    FeedArchiver::archiveWithFeed(feedOf({ story("a") }), "News");
+    FeedArchiver::waitForPendingWrites();
+    std::set<std::string> left;
+    for (auto& file : std::filesystem::directory_iterator(FeedArchiver::archiveFolder()))
+        left.insert(file.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string> { "News", ".Sport.k1ll3d" })) << "another archive's orphans wait for its own write";
 }
 
 // Run under ThreadSanitizer too: the main thread merges and changes entries the way the screens

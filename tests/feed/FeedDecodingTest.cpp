@@ -1,9 +1,11 @@
 #include "feed/parse/FeedDecoding.h"
 #include "feed/parse/FeedDocument.h"
 #include "feed/parse/AbstractParser.h"
+#include "feed/parse/XMLNode.h"
 #include "feed/model/FeedJSON.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace kw {
 namespace {
@@ -130,6 +133,171 @@ TEST(FeedDecoding, BadBodiesGiveAFeedInBoundedTime)
             EXPECT_LE(entry->title().value_or("").size(), c.largestText) << c.what;
             EXPECT_LE(entry->summary().value_or("").size(), c.largestText) << c.what << ": nothing expanded";
         }
+    }
+}
+
+std::vector<std::string> titlesOf(const Feed& feed)
+{
+    std::vector<std::string> titles;
+    for (auto& entry : feed.entries())
+        titles.push_back(entry->title().value_or("(none)"));
+    return titles;
+}
+
+// Entities a feed declares for itself are expanded wherever it uses them, as the feed meant.
+TEST(FeedDecoding, DeclaredEntitiesAreExpandedWhereTheFeedUsesThem)
+{
+    const std::string declarations = R"(<?xml version="1.0"?><!DOCTYPE x [<!ENTITY site "Example"><!ENTITY who "&site; Ann">)"
+                                     R"(<!ENTITY base "http://e.example"><!ENTITY bold "<b>x</b>y">]>)";
+    struct Case {
+        std::string body;
+        const char* what;
+        std::string title;
+        std::string href;
+        std::string summaryHas;
+    };
+    Case cases[] = {
+        { declarations + R"(<rss><channel><item><title>&who; wrote</title><link href="&base;/a"/><description><p a="&site;">&who;</p></description></item></channel></rss>)",
+          "RSS: title, attribute, markup", "Example Ann wrote", "http://e.example/a", R"(<p a="Example">Example Ann</p>)" },
+        { declarations + R"(<rss><channel><item><title>a&bold;</title><link>&base;/b</link><description>&amp;&who;</description></item></channel></rss>)",
+          "entity holding markup: its text only; text of a link", "ay", "http://e.example/b", "&Example Ann" },
+        { declarations + R"(<feed xmlns="http://www.w3.org/2005/Atom"><entry><title>&who;</title><link href="&base;/c"/><summary>&site;</summary></entry></feed>)",
+          "Atom", "Example Ann", "http://e.example/c", "Example" },
+        { declarations + R"(<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns="http://purl.org/rss/1.0/"><item><title>&who;</title><link>&base;/d</link></item></rdf:RDF>)",
+          "RDF", "Example Ann", "http://e.example/d", "" },
+    };
+    for (auto& c : cases) {
+        auto feed = parseFeedBody(bytesOf(c.body));
+        ASSERT_EQ(feed->entryCount(), 1u) << c.what;
+        auto& entry = feed->entries()[0];
+        EXPECT_EQ(entry->title(), c.title) << c.what;
+        ASSERT_TRUE(entry->links() && !entry->links()->empty()) << c.what;
+        EXPECT_EQ(entry->links()->front()->href(), c.href) << c.what;
+        EXPECT_NE(entry->summary().value_or("").find(c.summaryHas), std::string::npos) << c.what << ": " << entry->summary().value_or("");
+    }
+}
+
+// A few hundred bytes of declarations can stand for gigabytes. Whatever way entities are used, a
+// parse yields at most a small multiple of the document, quickly, and says it left text out.
+TEST(FeedDecoding, EntityExpansionStaysWithinAMultipleOfTheDocument)
+{
+    auto repeated = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    const std::string big = "<!DOCTYPE x [<!ENTITY a \"" + std::string(100000, 'A') + "\">]>";
+    auto laughs = [](const std::string& leaf) {
+        std::string declarations = "<!DOCTYPE x [<!ENTITY l0 \"" + leaf + "\">";
+        for (int level = 1; level <= 10; ++level) {
+            declarations += stringWithFormat("<!ENTITY l%d \"", level);
+            for (int i = 0; i < 10; ++i)
+                declarations += stringWithFormat("&l%d;", level - 1);
+            declarations += "\">";
+        }
+        return declarations + "]>";
+    };
+    const std::string many = repeated("&a;", 1000);
+    const std::string rdf = R"(<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns="http://purl.org/rss/1.0/">)";
+    const std::string atom = R"(<feed xmlns="http://www.w3.org/2005/Atom">)";
+    struct Case {
+        std::string body;
+        const char* what;
+    };
+    Case cases[] = {
+        { big + "<rss><channel><item><link href=\"" + many + "\"/></item></channel></rss>", "one entity a thousand times in an attribute" },
+        { big + "<rss><channel><item><title>" + many + "</title><description>" + many + "</description></item></channel></rss>", "in element text" },
+        { big + "<rss><channel><item><description><p title=\"" + many + "\">" + many + "</p></description></item></channel></rss>", "in markup" },
+        { big + "<rss><channel>" + repeated("<item><link href=\"&a;&a;\"/></item>", 100) + "</channel></rss>", "a little in each of many items" },
+        { big + rdf + "<item><title>" + many + "</title><link>" + many + "</link></item></rdf:RDF>", "RDF" },
+        { big + atom + "<entry><title>" + many + "</title><link href=\"" + many + "\"/><thumbnail url=\"" + many + "\"/></entry></feed>", "Atom" },
+        { laughs("lol") + "<rss><channel><item><title>&l10;</title><link href=\"&l10;\"/><description>&l10;</description></item></channel></rss>",
+          "billion laughs" },
+        { laughs("") + "<rss><channel><item><title>&l10;</title><link href=\"&l10;\"/></item></channel></rss>", "ten billion empty expansions" },
+    };
+    for (auto& c : cases) {
+        LogCapture capture;
+        auto start = std::chrono::steady_clock::now();
+        auto feed = parseFeedBody(bytesOf(c.body));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0) << c.what;
+        size_t produced = feedToJSON(*feed).dump().size();
+        // Text can show up twice (summary and caption, title and guid), so the bound has room.
+        EXPECT_LT(produced, 4 * xml::entityBudgetFor(c.body.size())) << c.what;
+        EXPECT_GE(feed->entryCount(), 1u) << c.what;
+    }
+
+    // A spent budget stops entities, not the document's own text and markup.
+    auto feed = parseFeedBody(bytesOf(big + "<rss><channel><item><title>" + many + "</title></item><item><title>Plain &amp; own</title>"
+                                      "<link href=\"http://p.example/\"/><description><p>kept</p></description></item></channel></rss>"));
+    ASSERT_EQ(feed->entryCount(), 2u);
+    auto& plain = feed->entries()[1];
+    EXPECT_EQ(plain->title(), "Plain & own");
+    EXPECT_EQ(plain->links()->front()->href(), "http://p.example/");
+    EXPECT_EQ(plain->summary(), "<description><p>kept</p></description>");
+}
+
+// libxml2 ends a document at a NUL byte; the stories after one must not be lost with it.
+TEST(FeedDecoding, ANulByteLosesNothingAfterIt)
+{
+    auto utf16 = [](const std::string& ascii) {
+        std::string out;
+        for (char c : ascii) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    const std::string three = "<rss><channel><item><title>One</title></item><item><title>Two</title></item><item><title>Three</title></item></channel></rss>";
+    using namespace std::string_literals;
+    struct Case {
+        std::string body;
+        const char* what;
+    };
+    Case cases[] = {
+        { "<rss><channel><item><title>One</title></item>\0<item><title>Two</title></item><item><title>Three</title></item></channel></rss>"s, "between items" },
+        { "<rss><channel><item><title>One</title></item><item><title>T\0wo</title></item><item><ti\0tle>Three</title></item></channel></rss>"s,
+          "in a title and in a tag" },
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\0<rss><channel><item><title>One</title></item><item><title>Two</title></item><item><title>Three</title></item></channel></rss>\0"s,
+          "in a document declared ISO-8859-1, at both ends" },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss>\0\0\0<channel><item><title>One</title></item><item><title>Two</title></item><item><title>Three</title></item></channel></rss>"s,
+          "several in a document declared UTF-8" },
+        { "\xFF\xFE"s + utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + three), "UTF-16 with a byte order mark: its NULs are text" },
+        { utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + three), "UTF-16 little-endian without a mark" },
+    };
+    for (auto& c : cases) {
+        auto feed = parseFeedBody(bytesOf(c.body));
+        EXPECT_EQ(titlesOf(*feed), (std::vector<std::string> { "One", "Two", "Three" })) << c.what;
+    }
+}
+
+// libxml2 takes time quadratic or worse in the attributes of one tag; past any number a feed
+// uses, the rest are left out and the document reads on.
+TEST(FeedDecoding, ATagWithCountlessAttributesKeepsTheFirstAndTheRest)
+{
+    std::string attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += stringWithFormat(" a%d='1'", i);
+    struct Case {
+        std::string tag;
+        const char* what;
+        std::string href;
+    };
+    Case cases[] = {
+        { "<link href='http://a.example/'" + attributes + "/>", "empty element", "http://a.example/" },
+        { "<link href=\"http://a.example/\"" + attributes + " >x</link>", "with content", "http://a.example/" },
+        { "<link href='http://a.example/'" + attributes, "cut off by the next tag", "http://a.example/" },
+    };
+    for (auto& c : cases) {
+        std::string body = "<rss><channel><item><title>One</title>" + c.tag + "</item><item><title>Two</title></item></channel></rss>";
+        auto start = std::chrono::steady_clock::now();
+        auto feed = parseFeedBody(bytesOf(body));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0) << c.what;
+        EXPECT_EQ(titlesOf(*feed), (std::vector<std::string> { "One", "Two" })) << c.what;
+        if (feed->entryCount() > 0 && feed->entries()[0]->links() && !feed->entries()[0]->links()->empty())
+            EXPECT_EQ(feed->entries()[0]->links()->front()->href(), c.href) << c.what;
+        else
+            ADD_FAILURE() << c.what << ": no link";
     }
 }
 

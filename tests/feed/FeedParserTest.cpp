@@ -106,6 +106,8 @@ TEST_F(FeedParserThreads, AnswersThatEndInAFeed)
             connection.endChunks();
         } else if (request.target == "/moved")
             connection.respond(301, "", "text/html", "Location: /length\r\n");
+        else if (request.target == "/gzip-unasked")
+            connection.respond(200, test::gzipped(rssWithItems(3)), "text/xml", "Content-Encoding: gzip\r\n");
         else if (request.target == "/big")
             connection.respond(200, big);
     });
@@ -119,6 +121,8 @@ TEST_F(FeedParserThreads, AnswersThatEndInAFeed)
         { "/chunked", -1, 3 },
         { "/moved", static_cast<float>(rssWithItems(3).size()), 3 },
         { "/big", static_cast<float>(big.size()), 3 },
+        // The server compressed it without being asked: decoded, and no length is known for that.
+        { "/gzip-unasked", -1, 3 },
     };
     for (auto& c : cases) {
         auto screen = run(server.url(c.path));
@@ -137,7 +141,7 @@ TEST_F(FeedParserThreads, SendsOnlyTheAppsUserAgent)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("User-Agent"), "Tessaly Native i-Phone App Feed Reader 1.0");
     for (auto& [name, value] : requests[0].headers)
-        EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept") << name << ": " << value;
+        EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept" || name == "Accept-Encoding") << name << ": " << value;
 }
 
 TEST_F(FeedParserThreads, BodiesWithoutAFeedStillEndInOne)
@@ -237,9 +241,53 @@ TEST_F(FeedParserThreads, EndlessBodyIsCutOffAndWhatArrivedIsParsed)
     m_main.loop().runUntilIdle();
     EXPECT_EQ(screen->finals, 1);
     EXPECT_EQ(screen->events, successfulRun);
-    EXPECT_LT(parser->feedDone(), 128 * 1024) << "kept reading past the limit";
+    EXPECT_EQ(parser->feedDone(), 64 * 1024) << "the limit, and not a byte past it";
     ASSERT_TRUE(screen->feed);
     EXPECT_EQ(screen->feed->entryCount(), 100u) << "the items that arrived, up to the story limit";
+}
+
+// A small compressed answer can decode to any size: the limit counts the decoded bytes.
+TEST_F(FeedParserThreads, CompressedBodyIsCutOffAtTheLimitOnceDecoded)
+{
+    std::string body = rssWithItems(3);
+    body.insert(body.find("</channel>"), "<!--" + std::string(4 * 1024 * 1024, ' ') + "-->");
+    std::string compressed = test::gzipped(body);
+    ASSERT_LT(compressed.size(), 64u * 1024);
+    TestHTTPServer server([&](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) {
+        connection.respond(200, compressed, "text/xml", "Content-Encoding: gzip\r\n");
+    });
+    auto screen = std::make_shared<Screen>();
+    auto parser = FeedParser::create(server.url("/bomb"), screen);
+    parser->setMaximumBodySize(256 * 1024);
+    parser->parse();
+    ASSERT_TRUE(m_main.runUntil([&] { return screen->ended(); }));
+    m_main.loop().runUntilIdle();
+    EXPECT_EQ(screen->events, successfulRun);
+    EXPECT_EQ(parser->feedDone(), 256 * 1024);
+    ASSERT_TRUE(screen->feed);
+    EXPECT_EQ(screen->feed->entryCount(), 3u);
+}
+
+// Bytes that keep coming, however slowly, keep both timers quiet; the deadline ends the run, as a
+// failure that says why.
+TEST_F(FeedParserThreads, DeadlineEndsADownloadThatNeverStalls)
+{
+    TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) {
+        connection.beginChunked();
+        for (int i = 0; i < 100 && connection.chunk("<") && connection.pause(50ms); ++i) { }
+    });
+    auto screen = std::make_shared<Screen>();
+    auto parser = FeedParser::create(server.url("/trickle"), screen);
+    screen->running = parser;
+    parser->setDeadline(500ms);
+    auto start = std::chrono::steady_clock::now();
+    parser->parse();
+    ASSERT_TRUE(m_main.runUntil([&] { return screen->ended(); }));
+    m_main.loop().runUntilIdle();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_EQ(screen->events, (std::vector<std::string> { "started", "loading", "error" }));
+    EXPECT_EQ(screen->errorMessage, "The download took longer than 500 milliseconds.");
+    EXPECT_EQ(FeedParser::defaultDeadline, std::chrono::minutes(5));
 }
 
 TEST_F(FeedParserThreads, StallAfterHalfTheBodyParsesWhatArrived)

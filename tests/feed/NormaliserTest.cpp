@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
+#include <chrono>
 #include <functional>
+#include <random>
 #include <thread>
+#include <unicode/regex.h>
+#include <unicode/utext.h>
 
 namespace kw {
 namespace {
@@ -136,6 +140,80 @@ TEST(Normaliser, Thumbnails)
     EXPECT_EQ(normalised(relativeImage, "http://feedhost.example")->thumbnail(), "http://feedhost.example/a.png");
     EXPECT_EQ(normalised(relativeImage)->thumbnail(), "/a.png");
     EXPECT_EQ(normalised(relativeImage, "http://feedhost.example", { Link::create(std::nullopt) })->thumbnail(), "/a.png");
+}
+
+// The image search is a scan of its own; it must find exactly what the regular expression
+// <img.*?src=["'](.*?)["'] finds in ICU, whose "." stops at line terminators.
+std::optional<std::string> imageSourceByRegex(const std::string& markup)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RegexMatcher matcher(icu::UnicodeString(R"(<img.*?src=["'](.*?)["'])", -1, US_INV), 0, status);
+    UText input = UTEXT_INITIALIZER;
+    utext_openUTF8(&input, markup.data(), static_cast<int64_t>(markup.size()), &status);
+    std::optional<std::string> source;
+    matcher.reset(&input);
+    if (U_SUCCESS(status) && matcher.find(status) && U_SUCCESS(status)) {
+        int64_t start = matcher.start64(1, status);
+        source = markup.substr(static_cast<size_t>(start), static_cast<size_t>(matcher.end64(1, status) - start));
+    }
+    utext_close(&input);
+    return source;
+}
+
+TEST(Normaliser, ImageSourceSearchFindsWhatTheRegularExpressionFinds)
+{
+    const char* written[] = {
+        "<img src='a'>",
+        "<img alt=\"x\" src=\"a\" src='b'>",
+        "<imgsrc=\"a\">",
+        "<img src=\"a'>",
+        "<img src=a> <img src='b'>",
+        "<img src='a\nb'> <img src='c'>",
+        "<img\nsrc='a'> <img src='b'>",
+        "<img src='open\n<img src='b'>",
+        "<img src= 'a'> src=\"b\"",
+        "<img <img src='a'",
+        "<img src='a\xE2\x80\xA8" "b'> \xC2\x85<img src=\"c\">",
+        "<img src='\xC3\xA9" "t\xC3\xA9'>",
+        "<IMG SRC='a'>",
+        "",
+    };
+    for (const char* markup : written)
+        EXPECT_EQ(firstImageSource(markup), imageSourceByRegex(markup)) << markup;
+
+    // And on many random texts made of the pattern's own pieces.
+    const char* pieces[] = { "<img", "<im", "src=", "src", "=", "'", "\"", " ", "a", "\n", "\r", "\v", "\xC2\x85", "\xE2\x80\xA9", "<", ">" };
+    std::mt19937 random(11);
+    for (int round = 0; round < 20000; ++round) {
+        std::string markup;
+        int length = static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i)
+            markup += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(firstImageSource(markup), imageSourceByRegex(markup)) << markup;
+    }
+}
+
+TEST(Normaliser, ImageSearchTimeIsLinearInTheMarkup)
+{
+    struct Case {
+        std::string markup;
+        const char* what;
+        bool found;
+    };
+    std::string manyImages;
+    for (int i = 0; i < 200000; ++i)
+        manyImages += "<img ";
+    Case cases[] = {
+        { manyImages, "image tags without a source", false },
+        { "<img " + std::string(1000000, 'a') + "src='" + std::string(1000000, 'b'), "a source never closed", false },
+        { std::string(500000, '<') + "img src=" + std::string(500000, '"'), "quotes after quotes", true },
+    };
+    for (auto& c : cases) {
+        auto start = std::chrono::steady_clock::now();
+        auto entry = normalised([&](Entry& e) { e.setSummary(c.markup); });
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0) << c.what;
+        EXPECT_EQ(entry->thumbnail().has_value(), c.found) << c.what;
+    }
 }
 
 TEST(Normaliser, MicroblogEntries)

@@ -167,6 +167,39 @@ TEST_F(URLDownloadThreads, TimeoutAndEventWindowEndWithoutCallback)
     EXPECT_EQ(requester->deliveries[0].tag, 2) << "the next download ran after both";
 }
 
+// However it arrives (plainly, or compressed small and decoded large), an answer past the limit is
+// a failure: logged, no callback, and the next download runs.
+TEST_F(URLDownloadThreads, AnswersPastTheSizeLimitFail)
+{
+    struct Restore {
+        ~Restore() { URLDownload::setMaximumBodySize(URLDownload::defaultMaximumBodySize); }
+    } restore;
+    URLDownload::setMaximumBodySize(4096);
+    const std::string large(64 * 1024, 'p');
+    TestHTTPServer server([&](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
+        if (request.target == "/large")
+            connection.respond(200, large, "image/png");
+        else if (request.target == "/compressed")
+            connection.respond(200, test::gzipped(large), "image/png", "Content-Encoding: gzip\r\n");
+        else
+            connection.respond(200, std::string(4096, 'n'), "image/png");
+    });
+    LogCapture capture;
+    auto requester = std::make_shared<Requester>();
+    URLDownload::create(server.url("/large"), requester, URLDownloadSelector::updateItemWithImageData, 0);
+    URLDownload::create(server.url("/compressed"), requester, URLDownloadSelector::updateItemWithImageData, 1);
+    URLDownload::create(server.url("/at-the-limit"), requester, URLDownloadSelector::updateItemWithImageData, 2);
+    ASSERT_TRUE(m_main.runUntil([&] { return !requester->deliveries.empty(); }));
+    m_main.loop().runUntilIdle();
+    ASSERT_EQ(requester->deliveries.size(), 1u);
+    EXPECT_EQ(requester->deliveries[0].tag, 2);
+    EXPECT_EQ(requester->deliveries[0].body.size(), 4096u);
+    auto messages = capture.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    for (auto& message : messages)
+        EXPECT_EQ(message.rfind("Connection failed! Error - The answer is larger than 4096 bytes.", 0), 0u) << message;
+}
+
 TEST_F(URLDownloadThreads, FailuresAndGoneRequestersAreSilent)
 {
     TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {

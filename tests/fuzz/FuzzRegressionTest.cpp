@@ -46,6 +46,7 @@ TEST(FuzzRegressions, StoredInputsRunCleanThroughEveryTarget)
         { "configuration", { { "tests/fixtures/bundles", ".plist" }, { "examples/demo", ".plist" } }, 20 },
         { "entities", {}, 3 },
         { "feed_url", {}, 4 },
+        { "image", {}, 5 },
     };
     LogCapture quiet; // the targets log what feeds do wrong; that is expected here
     for (auto& corpus : corpora) {

@@ -8,8 +8,9 @@ scratch folder (and may add routes to the local web server), runs kitewing with 
 checks the exit status and standard error.
 
 The ceilings hold for an optimised build (the default preset): sanitizers inflate memory. Memory is
-the child's peak resident size (wait4), and the child also runs under an address-space limit a
-little above the ceiling, so a runaway allocation fails instead of taking the machine.
+the executable's peak resident size (its VmHWM, looked at every few milliseconds), and the child
+also runs under an address-space limit a little above the ceiling, so a runaway allocation fails
+instead of taking the machine.
 
 Usage: hostile.py KITEWING [NAME-SUBSTRING...]
 """
@@ -80,6 +81,25 @@ class Server:
         return self.base + path
 
 
+def resident_kb():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def high_water_kb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
 def load_cases(folder):
     cases = []
     for path in sorted(glob.glob(os.path.join(folder, "cases_*.py"))):
@@ -102,12 +122,12 @@ def run(kitewing, case, server):
             os.setsid()
 
         env = dict(os.environ, LC_ALL="C.UTF-8", TZ="UTC", KITEWING_DATA_DIR=os.path.join(work, "data"))
+        harness_kb = resident_kb()
         began = time.monotonic()
         child = subprocess.Popen([kitewing] + args, cwd=work, env=env, preexec_fn=ceiling,
                                  stdin=subprocess.PIPE if case.stdin is not None else subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        # Read the output on threads and reap the child with wait4, whose accounting of the child's
-        # own peak resident size is what the memory ceiling is checked against.
+        # Read the output on threads, and watch the child's memory until it ends.
         output = {}
 
         def drain(name, stream):
@@ -123,22 +143,29 @@ def run(kitewing, case, server):
             except BrokenPipeError:
                 pass
         timed_out = False
+        hwm_kb = None
         while True:
             pid, wait_status, usage = os.wait4(child.pid, os.WNOHANG)
             if pid:
                 break
+            hwm_kb = max(hwm_kb or 0, high_water_kb(child.pid) or 0) or hwm_kb
             if time.monotonic() - began > case.max_seconds:
                 timed_out = True
                 os.killpg(child.pid, signal.SIGKILL)
                 pid, wait_status, usage = os.wait4(child.pid, 0)
                 break
-            time.sleep(0.01)
+            time.sleep(0.005)
         child.returncode = os.waitstatus_to_exitcode(wait_status)
         for reader in readers:
             reader.join()
         out, err = output.get("out", b""), output.get("err", b"")
         seconds = time.monotonic() - began
-        peak_mb = usage.ru_maxrss / 1024.0
+        # The kernel's peak for the child (ru_maxrss) is the larger of the executable's own peak and
+        # the harness's size, which the child shared between fork and exec. Above the harness's size
+        # it is the executable's; below, the high-water mark watched while it ran (VmHWM, which exec
+        # starts afresh) is, and a run over before it could be watched is under the harness's size.
+        kernel_kb = usage.ru_maxrss
+        peak_mb = (kernel_kb if kernel_kb > harness_kb * 1.05 else (hwm_kb or kernel_kb)) / 1024.0
         problems = []
         if timed_out:
             problems.append(f"still running after {case.max_seconds:g} s")

@@ -18,7 +18,28 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 namespace kw::test {
+
+// The bytes as a gzip stream, for servers that compress what they send.
+inline std::string gzipped(std::string_view data)
+{
+    z_stream stream {};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("cannot start gzip");
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("cannot gzip");
+    return out;
+}
 
 // A real HTTP server on 127.0.0.1 with an ephemeral port, for tests of code that talks HTTP. The
 // handler gets the parsed request and the raw connection, so it can answer properly or misbehave

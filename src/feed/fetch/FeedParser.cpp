@@ -107,6 +107,7 @@ void FeedParser::backgroundStep()
     std::shared_ptr<HTTPTransfer> transfer;
     if (m_feedURL) {
         HTTPRequest request { *m_feedURL, { { "User-Agent", userAgent } }, m_requestTimeout };
+        request.deadline = m_deadline;
         transfer = HTTPTransfer::create(std::move(request), this);
     }
     if (!transfer) {
@@ -144,9 +145,15 @@ void FeedParser::didReceiveResponse(HTTPTransfer&, const HTTPResponse& response)
 {
     KW_LOG("receiving response");
     m_feedTotal = static_cast<float>(response.expectedContentLength);
-    if (response.isHTTP) {
+    {
         std::lock_guard lock(m_mutex);
-        m_statusCode = response.statusCode;
+        if (response.isHTTP)
+            m_statusCode = response.statusCode;
+        // One allocation for an announced body the limit allows, instead of growing by copies.
+        // Pages not yet written to cost nothing, so a server that announces more than it sends
+        // costs nothing either.
+        if (response.expectedContentLength > 0 && static_cast<std::uint64_t>(response.expectedContentLength) <= m_maximumBodySize)
+            m_itemsData.reserve(static_cast<size_t>(response.expectedContentLength));
     }
     RunLoop::main()->runOnMainAndWait([&] {
         if (hasEnded())
@@ -176,9 +183,16 @@ void FeedParser::didReceiveData(HTTPTransfer& transfer, std::span<const std::uin
         std::lock_guard lock(m_mutex);
         if (m_ended)
             return;
-        m_itemsData.insert(m_itemsData.end(), data.begin(), data.end());
+        // Never more than the limit: what comes beyond it is dropped, not held.
+        size_t room = m_maximumBodySize - std::min(m_maximumBodySize, m_itemsData.size());
+        auto piece = data.first(std::min(data.size(), room));
+        tooLarge = data.size() > room;
+        // Doubling, but never past the limit: the buffer's peak (old and new block while one is
+        // copied into the other) stays within twice the limit.
+        if (m_itemsData.capacity() - m_itemsData.size() < piece.size())
+            m_itemsData.reserve(std::min(m_maximumBodySize, std::max(m_itemsData.size() + piece.size(), 2 * m_itemsData.capacity())));
+        m_itemsData.insert(m_itemsData.end(), piece.begin(), piece.end());
         m_feedDone = static_cast<float>(m_itemsData.size());
-        tooLarge = m_itemsData.size() > m_maximumBodySize;
     }
     if (tooLarge) {
         KW_LOG("feed body passed %u bytes; parsing what arrived", static_cast<unsigned>(m_maximumBodySize));

@@ -57,6 +57,11 @@ public:
     // stops) is cut off there and what arrived is parsed, so the run ends and memory stays bounded.
     static constexpr size_t defaultMaximumBodySize = 64 * 1024 * 1024;
     void setMaximumBodySize(size_t bytes) { m_maximumBodySize = bytes; }
+    // The longest a whole download may take: a server that trickles a byte at a time keeps both
+    // the request timeout and the inactivity timer quiet, and would hold one of the feed queue's
+    // two workers for good. Past it the run fails with the transfer's message. Set before parse().
+    static constexpr std::chrono::minutes defaultDeadline { 5 };
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
     // Why the run ended with the error callback (the transfer's message); nothing before that.
     std::optional<std::string> errorMessage() const;
@@ -108,6 +113,7 @@ private:
     bool m_knownFeedLength = false;
     std::chrono::milliseconds m_requestTimeout = requestTimeout;
     size_t m_maximumBodySize = defaultMaximumBodySize;
+    std::chrono::milliseconds m_deadline = defaultDeadline;
 
     mutable std::mutex m_mutex;
     std::vector<std::uint8_t> m_itemsData;

@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace kw {
@@ -60,7 +61,23 @@ std::atomic<std::chrono::milliseconds::rep>& timeoutSetting()
     return setting;
 }
 
+std::atomic<size_t>& maximumBodySizeSetting()
+{
+    static std::atomic<size_t> setting { URLDownload::defaultMaximumBodySize };
+    return setting;
+}
+
 } // namespace
+
+size_t URLDownload::maximumBodySize()
+{
+    return maximumBodySizeSetting().load();
+}
+
+void URLDownload::setMaximumBodySize(size_t bytes)
+{
+    maximumBodySizeSetting().store(bytes);
+}
 
 std::chrono::milliseconds URLDownload::timeout()
 {
@@ -107,14 +124,22 @@ void URLDownload::start(const std::string& url, URLDownloadOperation& operation)
     }
     operation.setURLConnection(m_downloadConnection);
     m_urlData.clear();
+    m_maximumBodySize = maximumBodySize();
     // Events for at most ten seconds; a transfer still going then is abandoned without callback.
     m_downloadConnection->run();
     if (m_failed)
         m_downloadConnection.reset();
 }
 
-void URLDownload::didReceiveData(HTTPTransfer&, std::span<const std::uint8_t> data)
+void URLDownload::didReceiveData(HTTPTransfer& transfer, std::span<const std::uint8_t> data)
 {
+    if (data.size() > m_maximumBodySize - std::min(m_maximumBodySize, m_urlData.size())) {
+        // A failure like any other: logged, the bytes dropped, no callback.
+        didFailWithError(transfer, "The answer is larger than " + std::to_string(m_maximumBodySize) + " bytes.");
+        std::vector<std::uint8_t>().swap(m_urlData);
+        transfer.cancel();
+        return;
+    }
     m_urlData.insert(m_urlData.end(), data.begin(), data.end());
 }
 

@@ -77,6 +77,12 @@ public:
     static constexpr std::chrono::seconds defaultTimeout { 10 };
     static std::chrono::milliseconds timeout();
     static void setTimeout(std::chrono::milliseconds timeout);
+    // What is downloaded is small (a thumbnail, a photo, a short reply). An answer that grows past
+    // this (a stream, a small compressed answer that decodes to gigabytes) ends as a failure
+    // instead of filling memory for the whole event window. Read when a download starts.
+    static constexpr size_t defaultMaximumBodySize = 64 * 1024 * 1024;
+    static size_t maximumBodySize();
+    static void setMaximumBodySize(size_t bytes);
 
     // Runs on the queue's worker.
     void start(const std::string& url, URLDownloadOperation& operation);
@@ -85,7 +91,7 @@ private:
     URLDownload() = default;
 
     void didReceiveResponse(HTTPTransfer&, const HTTPResponse&) override { }
-    void didReceiveData(HTTPTransfer&, std::span<const std::uint8_t> data) override;
+    void didReceiveData(HTTPTransfer& transfer, std::span<const std::uint8_t> data) override;
     void didFinishLoading(HTTPTransfer&) override;
     void didFailWithError(HTTPTransfer& transfer, const std::string& message) override;
 
@@ -95,6 +101,7 @@ private:
     std::vector<std::uint8_t> m_urlData;
     std::shared_ptr<HTTPTransfer> m_downloadConnection;
     bool m_failed = false;
+    size_t m_maximumBodySize = defaultMaximumBodySize;
     // Written on the main thread only.
     std::shared_ptr<URLDownloadOperation> m_operation;
 };

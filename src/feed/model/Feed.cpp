@@ -5,6 +5,8 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace kw {
 
@@ -24,17 +26,26 @@ std::shared_ptr<Feed> Feed::mergeFeed(const std::shared_ptr<Feed>& fresh, std::i
     }
     m_links = std::move(freshLinks);
 
+    // Where each guid first stands in the list as it grows: an old entry appended earlier can
+    // take over a later one with the same guid, and of two fresh entries with one guid only the
+    // first takes over. A lookup instead of a scan keeps a merge with a large archive linear. The
+    // keys view guids held by entries in `merged`, which the loop never changes.
+    std::unordered_map<std::string_view, size_t> firstWithGuid;
+    firstWithGuid.reserve(merged.size() + m_entries.size());
+    for (size_t i = 0; i < merged.size(); ++i) {
+        if (auto& guid = merged[i]->guid())
+            firstWithGuid.try_emplace(*guid, i);
+    }
     for (auto& old : m_entries) {
-        // Searched in the list as it grows: an old entry appended earlier can take over a later
-        // one with the same guid.
-        auto copy = std::find_if(merged.begin(), merged.end(), [&](const std::shared_ptr<Entry>& candidate) {
-            return old->guid() && candidate->guid() && *old->guid() == *candidate->guid();
-        });
-        if (copy == merged.end()) {
+        auto& guid = old->guid();
+        auto copy = guid ? firstWithGuid.find(*guid) : firstWithGuid.end();
+        if (copy == firstWithGuid.end()) {
+            if (guid)
+                firstWithGuid.try_emplace(*guid, merged.size());
             merged.push_back(old);
             continue;
         }
-        auto& entry = **copy;
+        auto& entry = *merged[copy->second];
         bool sameThumbnail = old->thumbnail() && entry.thumbnail() && *old->thumbnail() == *entry.thumbnail();
         entry.setThumbnailImage(sameThumbnail ? old->thumbnailImage() : nullptr);
         entry.setMediaContentIsDownloaded(old->mediaContentIsDownloaded());

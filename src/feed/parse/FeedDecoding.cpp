@@ -9,14 +9,21 @@
 #include "platform/foundation/XMLErrors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <unicode/regex.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
+#include <vector>
 
 namespace kw {
 
@@ -32,6 +39,9 @@ icu::RegexMatcher* declarationMatcher()
         auto created = std::make_unique<icu::RegexMatcher>(icu::UnicodeString(R"(<?xml.*?encoding=["'](.*?)["'])", -1, US_INV), 0, status);
         if (U_FAILURE(status))
             return nullptr;
+        // It reads 75 bytes at most, which no backtracking makes slow; the limit (in ICU's steps
+        // of about a millisecond) is there should the input ever grow.
+        created->setTimeLimit(100, status);
         return created;
     }();
     return matcher.get();
@@ -42,9 +52,133 @@ bool hasChildNode(xmlDocPtr document)
     return document && document->children;
 }
 
+// More attributes on one element than any feed has. libxml2 (2.9) checks every attribute of a
+// start tag against all the ones before it, which takes minutes for a tag of 100 000.
+constexpr size_t maxAttributesPerElement = 1000;
+
+// Where the markup construct starting at `at` (a "<") ends: just after its closing ">" or "-->" and
+// the like; the body's end when it has none.
+size_t endOfMarkup(std::string_view text, size_t at, bool& startTag)
+{
+    startTag = false;
+    auto after = [&](std::string_view close) {
+        size_t found = text.find(close, at);
+        return found == std::string_view::npos ? text.size() : found + close.size();
+    };
+    std::string_view rest = text.substr(at);
+    if (rest.starts_with("<!--"))
+        return after("-->");
+    if (rest.starts_with("<![CDATA["))
+        return after("]]>");
+    if (rest.starts_with("<?"))
+        return after("?>");
+    if (rest.starts_with("<!")) {
+        // A document type declaration: its internal subset in brackets holds ">" of its own.
+        int depth = 0;
+        char quote = 0;
+        for (size_t i = at + 2; i < text.size(); ++i) {
+            char c = text[i];
+            if (quote) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                --depth;
+            } else if (c == '>' && depth <= 0) {
+                return i + 1;
+            }
+        }
+        return text.size();
+    }
+    // A start tag begins with a name; a "<" before anything else is no tag.
+    auto first = rest.size() > 1 ? static_cast<unsigned char>(rest[1]) : 0;
+    startTag = std::isalpha(first) || first == '_' || first == ':' || first >= 0x80;
+    return at + 1;
+}
+
+// The body with every start tag cut to its first maxAttributesPerElement attributes; nothing when
+// no tag has more, which is every feed there is. Read as bytes, so for encodings that write
+// ASCII as ASCII.
+std::optional<std::vector<std::uint8_t>> withAttributesCapped(std::span<const std::uint8_t> body)
+{
+    std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    std::optional<std::vector<std::uint8_t>> out;
+    size_t copied = 0; // how much of the body is in `out` already
+    size_t at = text.find('<');
+    while (at != std::string_view::npos && at < text.size()) {
+        bool startTag = false;
+        size_t next = endOfMarkup(text, at, startTag);
+        if (startTag) {
+            // Count the attributes up to the tag's end (a "<" ends a broken one, as in libxml2).
+            size_t attributes = 0;
+            size_t cut = std::string_view::npos; // after the value of the last attribute kept
+            char quote = 0;
+            size_t i = at + 1;
+            for (; i < text.size(); ++i) {
+                char c = text[i];
+                if (quote) {
+                    if (c == quote) {
+                        quote = 0;
+                        if (attributes == maxAttributesPerElement)
+                            cut = i + 1;
+                    }
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    ++attributes;
+                } else if (c == '>' || c == '<') {
+                    break;
+                }
+            }
+            next = i;
+            if (attributes > maxAttributesPerElement && cut != std::string_view::npos) {
+                if (!out)
+                    out.emplace().reserve(body.size());
+                out->insert(out->end(), body.begin() + copied, body.begin() + cut);
+                // Keep the tag's own end: "/>" of an empty element, ">", or nothing before a "<".
+                copied = i > cut && i < text.size() && text[i] == '>' && text[i - 1] == '/' ? i - 1 : i;
+            }
+        }
+        at = text.find('<', next);
+    }
+    if (out)
+        out->insert(out->end(), body.begin() + copied, body.end());
+    return out;
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when the body starts with a UTF-16 byte order mark, or its start has a NUL in at least
+// half of its even or half of its odd bytes: ASCII written in UTF-16 without a mark.
+bool looksLikeUTF16(std::span<const std::uint8_t> body)
+{
+    if (body.size() >= 2 && ((body[0] == 0xFE && body[1] == 0xFF) || (body[0] == 0xFF && body[1] == 0xFE)))
+        return true;
+    size_t length = std::min<size_t>(body.size(), 64);
+    size_t nuls[2] = {};
+    for (size_t i = 0; i < length; ++i)
+        nuls[i % 2] += body[i] == 0;
+    size_t pairs = length / 2;
+    return pairs > 0 && (nuls[0] * 2 >= pairs || nuls[1] * 2 >= pairs);
+}
+
 // True when the body, read as windows-1256, declares that encoding in double quotes.
 bool declaresWindows1256(std::span<const std::uint8_t> body)
 {
+    // The code page writes ASCII as ASCII, so a body whose bytes lack the declaration (in any
+    // case) cannot hold it as text either; most bodies are answered here, without a decoded copy
+    // of twice their size.
+    static constexpr std::string_view declaration = R"(encoding="windows-1256")";
+    std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
+    auto found = std::search(bytes.begin(), bytes.end(), declaration.begin(), declaration.end(),
+                             [](char a, char b) { return asciiLower(a) == b; });
+    if (found == bytes.end())
+        return false;
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open("windows-1256", &status);
     if (U_FAILURE(status))
@@ -246,14 +380,55 @@ xmlDocPtr parseWithEncoding(std::span<const std::uint8_t> body, const char* enco
     StorySkipper skipper(context, storyLimit);
     // No XML_PARSE_NOENT (entities stay references, so declared entities cannot be expanded into
     // a bomb), no XML_PARSE_HUGE (libxml2 keeps its limits on depth and text size), no DTD loading.
-    xmlDocPtr document = xmlCtxtReadMemory(context, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr, encoding,
-                                           XML_PARSE_RECOVER | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NONET);
+    const int options = XML_PARSE_RECOVER | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NONET;
+    xmlDocPtr document = nullptr;
+    if (encoding) {
+        // libxml2 2.9 switches a forced encoding only over input it already holds, so a document
+        // read with one is handed over as one block.
+        document = xmlCtxtReadMemory(context, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()), nullptr, encoding, options);
+    } else {
+        // Handed over through a reader rather than as one block: libxml2 copies a block whole
+        // before parsing it, which for a body at the download cap would be another 64 MB; from a
+        // reader it keeps only the part it has not parsed yet.
+        struct BodyReader {
+            const std::uint8_t* next;
+            size_t left;
+        } reader { body.data(), body.size() };
+        auto read = [](void* state, char* buffer, int length) -> int {
+            auto* from = static_cast<BodyReader*>(state);
+            size_t count = std::min(from->left, static_cast<size_t>(std::max(length, 0)));
+            std::memcpy(buffer, from->next, count);
+            from->next += count;
+            from->left -= count;
+            return static_cast<int>(count);
+        };
+        document = xmlCtxtReadIO(context, read, nullptr, &reader, nullptr, nullptr, options);
+    }
     xmlFreeParserCtxt(context);
+    // libxml2 leaves a document's _private to its application: this one keeps the size the
+    // document's entity expansion is measured against.
+    if (document)
+        document->_private = reinterpret_cast<void*>(static_cast<std::uintptr_t>(body.size()));
     return document;
 }
 
-ParsedDocument parseDocument(std::span<const std::uint8_t> body, int storyLimit)
+ParsedDocument parseDocument(std::span<const std::uint8_t> original, int storyLimit)
 {
+    // libxml2 takes a NUL byte for the end of its input and, recovering, ends the document there:
+    // one bad byte would lose every story after it. Outside UTF-16 a NUL is never text, so it
+    // goes; in UTF-16 half the bytes are NULs, and the body is read as it came.
+    std::vector<std::uint8_t> withoutNULs;
+    std::span<const std::uint8_t> body = original;
+    if (!original.empty() && std::memchr(original.data(), 0, original.size()) && !looksLikeUTF16(original)) {
+        withoutNULs.reserve(original.size());
+        std::copy_if(original.begin(), original.end(), std::back_inserter(withoutNULs), [](std::uint8_t byte) { return byte != 0; });
+        body = withoutNULs;
+    }
+
+    std::optional<std::vector<std::uint8_t>> capped;
+    if (!looksLikeUTF16(body) && (capped = withAttributesCapped(body)))
+        body = *capped;
+
     std::string declared = declaredEncoding(body);
     if (declared == "UTF-8" || declared == "utf-8") {
         // libxml2 reads a document that declares UTF-8 as UTF-8 by itself; naming the encoding
@@ -279,7 +454,7 @@ ParsedDocument parseDocument(std::span<const std::uint8_t> body, int storyLimit)
             break;
         if (document)
             xmlFreeDoc(document);
-        document = parseWithEncoding(body, fallback, storyLimit);
+        document = parseWithEncoding(std::string_view(fallback) == "UTF-16" ? original : body, fallback, storyLimit);
         encoding = fallback;
     }
     return { document, encoding };
@@ -289,6 +464,10 @@ ParsedDocument parseDocument(std::span<const std::uint8_t> body, int storyLimit)
 
 std::shared_ptr<Feed> feedDecoding::feedFromDocument(xmlDocPtr document, ParseProgress* progress)
 {
+    // One budget for every text the parsers read out of this document, in proportion to the body
+    // it came from, whichever way it was parsed.
+    size_t bodyBytes = document ? static_cast<size_t>(reinterpret_cast<std::uintptr_t>(document->_private)) : 0;
+    xml::EntityBudget budget(xml::entityBudgetFor(bodyBytes));
     std::shared_ptr<Feed> feed;
     xmlNode* root = document ? xmlDocGetRootElement(document) : nullptr;
     if (root && xml::localName(root) == "feed")

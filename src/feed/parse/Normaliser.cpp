@@ -7,9 +7,6 @@
 #include "platform/foundation/UTF8.h"
 #include "platform/net/URL.h"
 
-#include <memory>
-#include <unicode/regex.h>
-#include <unicode/utext.h>
 
 namespace kw {
 
@@ -82,36 +79,68 @@ std::optional<std::string> clean(const std::optional<std::string>& text)
     return clean(*text);
 }
 
-// The first image source in markup. Compiled once per thread: two feeds parse at once.
-std::optional<std::string> firstImageSource(const std::string& markup)
+// Where the line that `from` is in ends: the index of its line terminator (what ICU's "." does
+// not match: LF, VT, FF, CR, NEL, LS, PS), or the text's size; `length` gets the terminator's.
+size_t lineEnd(std::string_view text, size_t from, size_t& length)
 {
-    thread_local std::unique_ptr<icu::RegexMatcher> matcher = []() -> std::unique_ptr<icu::RegexMatcher> {
-        UErrorCode status = U_ZERO_ERROR;
-        auto created = std::make_unique<icu::RegexMatcher>(icu::UnicodeString(R"(<img.*?src=["'](.*?)["'])", -1, US_INV), 0, status);
-        return U_SUCCESS(status) ? std::move(created) : nullptr;
-    }();
-    // The pattern starts with a literal "<img": most descriptions have none, and need no search.
-    if (!matcher || markup.find("<img") == std::string::npos)
-        return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    UText input = UTEXT_INITIALIZER;
-    utext_openUTF8(&input, markup.data(), static_cast<int64_t>(markup.size()), &status);
-    std::optional<std::string> source;
-    if (U_SUCCESS(status)) {
-        matcher->reset(&input);
-        if (matcher->find(status) && U_SUCCESS(status)) {
-            int64_t start = matcher->start64(1, status);
-            int64_t end = matcher->end64(1, status);
-            if (U_SUCCESS(status) && start >= 0 && end >= start)
-                source = markup.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+    for (size_t at = from; at < text.size(); ++at) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x0A && byte <= 0x0D) {
+            length = 1;
+            return at;
         }
-        // Leave no pointer into the markup behind.
-        static const icu::UnicodeString nothing;
-        matcher->reset(nothing);
+        if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x85) {
+            length = 2;
+            return at;
+        }
+        if (byte == 0xE2 && at + 2 < text.size() && static_cast<unsigned char>(text[at + 1]) == 0x80
+            && (static_cast<unsigned char>(text[at + 2]) == 0xA8 || static_cast<unsigned char>(text[at + 2]) == 0xA9)) {
+            length = 3;
+            return at;
+        }
     }
-    utext_close(&input);
-    return source;
+    length = 0;
+    return text.size();
 }
+
+// The first match of <img.*?src=["'](.*?)["'] within one line. Only the line's first "<img" can
+// match: any "src=" with a quote that a later one could use, the first could use too, and if the
+// first candidate after it has no closing quote, no later one has.
+std::optional<std::string_view> imageSourceInLine(std::string_view line)
+{
+    size_t image = line.find("<img");
+    if (image == std::string_view::npos)
+        return std::nullopt;
+    for (size_t at = line.find("src=", image + 4); at != std::string_view::npos; at = line.find("src=", at + 1)) {
+        if (at + 4 >= line.size() || (line[at + 4] != '"' && line[at + 4] != '\''))
+            continue;
+        size_t close = line.find_first_of("\"'", at + 5);
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        return line.substr(at + 5, close - (at + 5));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> firstImageSource(std::string_view markup)
+{
+    // One pass over the text, line by line: a regular expression engine's backtracking would take
+    // time quadratic (or worse) in markup a stranger wrote, e.g. thousands of "<img " without a src.
+    for (size_t from = 0; from <= markup.size();) {
+        size_t terminator = 0;
+        size_t end = lineEnd(markup, from, terminator);
+        if (auto source = imageSourceInLine(markup.substr(from, end - from)))
+            return std::string(*source);
+        if (end == markup.size())
+            break;
+        from = end + terminator;
+    }
+    return std::nullopt;
+}
+
+namespace {
 
 } // namespace
 

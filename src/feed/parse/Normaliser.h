@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kw {
@@ -50,6 +51,10 @@ public:
 private:
     std::vector<std::string> m_dateFormatArray = defaultDatePatterns();
 };
+
+// The first image source in markup: the first match of <img.*?src=["'](.*?)["'] (no match
+// spanning a line break), its capture group; in time linear in the markup.
+std::optional<std::string> firstImageSource(std::string_view markup);
 
 // The microblogging service whose search and user-timeline feeds get special entries.
 namespace microblog {

@@ -124,11 +124,24 @@ std::filesystem::path FeedArchiver::pathForTitle(const std::string& title)
 {
     std::string name = title;
     std::replace(name.begin(), name.end(), ' ', '_');
-    // The name is one file inside the folder, never a way out of it.
-    std::replace(name.begin(), name.end(), '/', '_');
-    if (name.empty() || name == "." || name == "..")
-        name = "_" + name;
-    return archiveFolder() / name;
+    // Most names are their own file name, as they always were, so archives stored before are
+    // found. A name that cannot be one, or that could be taken for another file (a temporary
+    // ".NAME.XXXXXX", a hidden file), is stored as a readable prefix and the MD5 of the whole
+    // name. The space before the digest keeps these apart from every plain name, which has none.
+    bool plain = !name.empty() && name.size() <= maximumFileNameBytes && name.front() != '.'
+        && name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    if (plain)
+        return archiveFolder() / name;
+    size_t keep = std::min(name.size(), maximumFileNameBytes / 2);
+    // Never cut a UTF-8 sequence in two.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    std::string prefix = name.substr(0, keep);
+    std::replace(prefix.begin(), prefix.end(), '/', '_');
+    std::replace(prefix.begin(), prefix.end(), '\0', '_');
+    if (prefix.empty() || prefix.front() == '.')
+        prefix.insert(prefix.begin(), '_');
+    return archiveFolder() / (prefix + " " + MD5::hash(title));
 }
 
 std::shared_ptr<Feed> FeedArchiver::unarchiveWithTitle(const std::string& title)

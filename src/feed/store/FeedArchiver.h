@@ -23,8 +23,12 @@ public:
     // Deletes every feed archive (after an upgrade, or when the user asked for a reset).
     static void removeAllArchivedData();
 
-    // Documents/feed_archives/<title with spaces as underscores>.
+    // Documents/feed_archives/<title with spaces as underscores>. A title that is empty, holds a
+    // "/" or a NUL, starts with "." or is longer than maximumFileNameBytes becomes
+    // "<prefix> <MD5 of the title>" instead, so that every title has a file of its own.
     static std::filesystem::path pathForTitle(const std::string& title);
+    // Leaves room for the temporary name a write uses beside the file (255 bytes at most).
+    static constexpr size_t maximumFileNameBytes = 200;
     static std::filesystem::path archiveFolder();
 
     // Blocks until every background write started so far has finished (tools and tests).

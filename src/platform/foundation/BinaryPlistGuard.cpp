@@ -48,13 +48,18 @@ std::uint64_t readBigEndian(const unsigned char* bytes, size_t size)
     return value;
 }
 
+// What one object turns into when every reference is copied.
+struct Expansion {
+    std::uint64_t nodes = 0;
+    std::uint64_t bytes = 0;
+};
+
 class Walker {
 public:
-    Walker(std::string_view bytes, std::uint64_t maximumNodes, int maximumDepth)
+    Walker(std::string_view bytes, const BinaryPropertyListLimits& limits)
         : m_bytes(reinterpret_cast<const unsigned char*>(bytes.data()))
         , m_size(bytes.size())
-        , m_maximumNodes(maximumNodes)
-        , m_maximumDepth(maximumDepth)
+        , m_limits(limits)
     {
     }
 
@@ -77,33 +82,32 @@ public:
             return Status::failure("binary property list has a damaged object table");
         m_table = m_bytes + tableOffset;
         m_tableOffset = tableOffset;
-        m_expanded.assign(m_objectCount, unknown);
-        std::uint64_t nodes = 0;
-        if (auto status = expand(top, 0, nodes); !status)
-            return status;
-        return Status::success();
+        m_expanded.assign(m_objectCount, Expansion {});
+        Expansion total;
+        return expand(top, 0, total);
     }
 
 private:
-    static constexpr std::uint64_t unknown = ~std::uint64_t(0);
-    static constexpr std::uint64_t visiting = unknown - 1;
+    // Marks in Expansion::nodes: a real object is at least one node.
+    static constexpr std::uint64_t unknown = 0;
+    static constexpr std::uint64_t visiting = ~std::uint64_t(0);
 
-    // The number of nodes the object expands into, counted once per object.
-    Status expand(std::uint64_t index, int depth, std::uint64_t& nodes)
+    Status expand(std::uint64_t index, int depth, Expansion& result)
     {
-        if (depth > m_maximumDepth)
-            return Status::failure(stringWithFormat("property list nested deeper than %d levels", m_maximumDepth));
-        if (m_expanded[index] == visiting)
+        if (depth > m_limits.maximumDepth)
+            return Status::failure(stringWithFormat("property list nested deeper than %d levels", m_limits.maximumDepth));
+        Expansion& known = m_expanded[index];
+        if (known.nodes == visiting)
             return Status::failure("binary property list refers to itself");
-        if (m_expanded[index] != unknown) {
-            nodes = m_expanded[index];
+        if (known.nodes != unknown) {
+            result = known;
             return Status::success();
         }
         std::uint64_t offset = readBigEndian(m_table + index * m_offsetSize, m_offsetSize);
         if (offset < headerSize || offset >= m_tableOffset)
             return Status::failure("binary property list has an object outside its data");
         ObjectType type = objectType(m_bytes[offset]);
-        std::uint64_t total = 1;
+        Expansion total { 1, 0 };
         if (isContainer(type)) {
             std::uint64_t position = 0;
             std::uint64_t count = 0;
@@ -113,23 +117,44 @@ private:
             std::uint64_t references = type == ObjectType::Dictionary ? count * 2 : count;
             if (count > m_tableOffset || references > (m_tableOffset - position) / m_referenceSize)
                 return Status::failure("binary property list has a container larger than its data");
-            m_expanded[index] = visiting;
+            m_expanded[index].nodes = visiting;
             for (std::uint64_t i = 0; i < references; ++i) {
                 std::uint64_t child = readBigEndian(m_bytes + position + i * m_referenceSize, m_referenceSize);
                 if (child >= m_objectCount)
                     return Status::failure("binary property list refers to a missing object");
                 if (type == ObjectType::Dictionary && i < count && keyHasNul(child))
                     return Status::failure("binary property list has a key with a NUL character");
-                std::uint64_t childNodes = 0;
-                if (auto status = expand(child, depth + 1, childNodes); !status)
+                Expansion childExpansion;
+                if (auto status = expand(child, depth + 1, childExpansion); !status)
                     return status;
-                total += childNodes;
-                if (total > m_maximumNodes)
-                    return Status::failure("binary property list expands beyond any real document");
+                // Each is within the limits, so the sums cannot overflow before they are compared.
+                total.nodes += childExpansion.nodes;
+                total.bytes += childExpansion.bytes;
+                if (auto status = checkLimits(total); !status)
+                    return status;
             }
+        } else if (type == ObjectType::ASCIIString || type == ObjectType::UTF16String || type == ObjectType::Data) {
+            std::uint64_t position = 0;
+            std::uint64_t count = 0;
+            if (!readCount(offset, count, position))
+                return Status::failure("binary property list has a damaged count");
+            std::uint64_t unit = type == ObjectType::UTF16String ? 2 : 1;
+            if (count > (m_tableOffset - position) / unit)
+                return Status::failure("binary property list has a string or data object running past its data");
+            // UTF-16 is read into UTF-8, up to three bytes for each unit.
+            total.bytes = type == ObjectType::UTF16String ? count * 3 : count;
+            if (auto status = checkLimits(total); !status)
+                return status;
         }
         m_expanded[index] = total;
-        nodes = total;
+        result = total;
+        return Status::success();
+    }
+
+    Status checkLimits(const Expansion& expansion) const
+    {
+        if (expansion.nodes > m_limits.maximumNodes || expansion.bytes > m_limits.maximumBytes)
+            return Status::failure("binary property list expands beyond any real document");
         return Status::success();
     }
 
@@ -179,21 +204,20 @@ private:
 
     const unsigned char* m_bytes;
     size_t m_size;
-    std::uint64_t m_maximumNodes;
-    int m_maximumDepth;
+    BinaryPropertyListLimits m_limits;
     unsigned m_offsetSize = 0;
     unsigned m_referenceSize = 0;
     std::uint64_t m_objectCount = 0;
     const unsigned char* m_table = nullptr;
     std::uint64_t m_tableOffset = 0;
-    std::vector<std::uint64_t> m_expanded;
+    std::vector<Expansion> m_expanded;
 };
 
 } // namespace
 
-Status checkBinaryPropertyList(std::string_view bytes, std::uint64_t maximumNodes, int maximumDepth)
+Status checkBinaryPropertyList(std::string_view bytes, const BinaryPropertyListLimits& limits)
 {
-    return Walker(bytes, maximumNodes, maximumDepth).run();
+    return Walker(bytes, limits).run();
 }
 
 } // namespace kw

@@ -1,5 +1,6 @@
 #include "platform/foundation/Paths.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -76,6 +77,31 @@ void Paths::setBundleFolder(std::filesystem::path folder)
 {
     std::lock_guard lock(state().mutex);
     state().bundleFolder = std::move(folder);
+}
+
+std::optional<std::filesystem::path> Paths::resourceInside(const std::filesystem::path& folder, const std::filesystem::path& name)
+{
+    if (name.empty() || name.is_absolute() || name.has_root_name())
+        return std::nullopt;
+    std::error_code error;
+    auto base = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
+    if (error)
+        return std::nullopt;
+    if (!base.has_filename())
+        base = base.parent_path();
+    auto resolved = std::filesystem::weakly_canonical(base / name, error);
+    if (error)
+        return std::nullopt;
+    // Both are canonical, so the resource is inside exactly when the folder's components start it.
+    auto [folderEnd, resourceAt] = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
+    if (folderEnd != base.end() || resourceAt == resolved.end())
+        return std::nullopt;
+    return resolved;
+}
+
+std::optional<std::filesystem::path> Paths::bundleResource(const std::filesystem::path& name)
+{
+    return resourceInside(bundleFolder(), name);
 }
 
 std::filesystem::path Paths::bundleFolder()

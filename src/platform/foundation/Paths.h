@@ -24,6 +24,15 @@ public:
     // The bundle the app was started with; the working folder until start-up sets it.
     static std::filesystem::path bundleFolder();
 
+    // The file `name` (relative, such as "global.plist" or "tabbar_images/news.png") inside the
+    // folder, with symbolic links resolved; nothing when the name is absolute or empty or it leads
+    // outside the folder, by ".." or through a link. Every file the app takes from its bundle is
+    // found this way: a bundle comes from its author, and may not reach into the rest of the
+    // machine. The file need not exist.
+    static std::optional<std::filesystem::path> resourceInside(const std::filesystem::path& folder, const std::filesystem::path& name);
+    // resourceInside(bundleFolder(), name).
+    static std::optional<std::filesystem::path> bundleResource(const std::filesystem::path& name);
+
     static constexpr const char* defaultBundleIdentifier = "kitewing";
 };
 

@@ -99,17 +99,28 @@ bool fromPlist(plist_t node, Value& out, int depth)
         return true;
     }
     case PLIST_ARRAY: {
+        // libplist finds an item by index by walking the list of items for arrays read from binary
+        // files, so indexing every item would take time quadratic in the length; the iterator
+        // steps from one item to the next.
         Value::Array array;
-        uint32_t count = plist_array_get_size(node);
-        array.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
+        array.reserve(plist_array_get_size(node));
+        plist_array_iter iterator = nullptr;
+        plist_array_new_iter(node, &iterator);
+        bool ok = true;
+        for (;;) {
+            plist_t child = nullptr;
+            plist_array_next_item(node, iterator, &child);
+            if (!child)
+                break;
             Value item;
-            if (!fromPlist(plist_array_get_item(node, i), item, depth + 1))
-                return false;
+            ok = fromPlist(child, item, depth + 1);
+            if (!ok)
+                break;
             array.push_back(std::move(item));
         }
+        std::free(iterator);
         out = Value(std::move(array));
-        return true;
+        return ok;
     }
     case PLIST_DICT: {
         Dictionary dictionary;
@@ -290,9 +301,17 @@ Result<Value> PropertyList::read(std::string_view bytes)
         return fail("document too large");
     bool binary = bytes.substr(0, binaryMagic.size()) == binaryMagic;
     if (binary) {
-        // Shared objects expand into copies; allow generous sharing but nothing exponential.
-        std::uint64_t maximumNodes = std::max<std::uint64_t>(std::uint64_t(1) << 18, std::uint64_t(64) * bytes.size());
-        if (auto guard = checkBinaryPropertyList(bytes, maximumNodes, maximumDepth); !guard)
+        // libplist copies a shared object once per reference, so what a file may expand into is
+        // bounded before it is parsed. Without shared containers a node costs at least a byte of
+        // references, and text or data its own bytes; the allowance over that leaves room for
+        // the sharing writers do on their own (libplist stores equal strings once, so a feed whose
+        // entries repeat one long text writes small), never for fan-out.
+        std::uint64_t size = bytes.size();
+        BinaryPropertyListLimits limits;
+        limits.maximumNodes = std::min<std::uint64_t>(2 * size + (std::uint64_t(1) << 17), std::uint64_t(1) << 24);
+        limits.maximumBytes = std::min<std::uint64_t>(16 * size + (std::uint64_t(16) << 20), std::uint64_t(256) << 20);
+        limits.maximumDepth = maximumDepth;
+        if (auto guard = checkBinaryPropertyList(bytes, limits); !guard)
             return fail(guard.error());
     }
     if (!binary && xmlNestingExceeds(bytes, maximumDepth))

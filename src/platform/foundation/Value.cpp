@@ -10,11 +10,36 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries)
         set(entry.first, entry.second);
 }
 
+Dictionary::Dictionary(const Dictionary& other)
+    : m_entries(other.m_entries)
+    , m_positions(other.m_positions ? std::make_unique<Positions>(*other.m_positions) : nullptr)
+{
+}
+
+Dictionary& Dictionary::operator=(const Dictionary& other)
+{
+    if (this != &other) {
+        m_entries = other.m_entries;
+        m_positions = other.m_positions ? std::make_unique<Positions>(*other.m_positions) : nullptr;
+    }
+    return *this;
+}
+
+Dictionary::~Dictionary() = default;
+
 const Value* Dictionary::find(std::string_view key) const
 {
-    for (auto& entry : m_entries) {
-        if (entry.first == key)
-            return &entry.second;
+    if (!m_positions) {
+        for (auto& entry : m_entries) {
+            if (entry.first == key)
+                return &entry.second;
+        }
+        return nullptr;
+    }
+    auto [first, last] = m_positions->equal_range(std::hash<std::string_view> {}(key));
+    for (auto it = first; it != last; ++it) {
+        if (m_entries[it->second].first == key)
+            return &m_entries[it->second].second;
     }
     return nullptr;
 }
@@ -30,7 +55,12 @@ void Dictionary::set(std::string key, Value value)
         *existing = std::move(value);
         return;
     }
+    size_t hash = std::hash<std::string_view> {}(key);
     m_entries.emplace_back(std::move(key), std::move(value));
+    if (m_positions)
+        m_positions->emplace(hash, m_entries.size() - 1);
+    else if (m_entries.size() > indexedSize)
+        rebuildPositions();
 }
 
 bool Dictionary::remove(std::string_view key)
@@ -38,10 +68,23 @@ bool Dictionary::remove(std::string_view key)
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (it->first == key) {
             m_entries.erase(it);
+            // The entries after it moved down one place.
+            rebuildPositions();
             return true;
         }
     }
     return false;
+}
+
+void Dictionary::rebuildPositions()
+{
+    m_positions.reset();
+    if (m_entries.size() <= indexedSize)
+        return;
+    m_positions = std::make_unique<Positions>();
+    m_positions->reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_positions->emplace(std::hash<std::string_view> {}(m_entries[i].first), i);
 }
 
 bool Dictionary::operator==(const Dictionary& other) const

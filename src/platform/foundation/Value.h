@@ -4,9 +4,11 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -34,6 +36,11 @@ public:
 
     Dictionary() = default;
     Dictionary(std::initializer_list<Entry> entries);
+    Dictionary(const Dictionary& other);
+    Dictionary(Dictionary&&) noexcept = default;
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary& operator=(Dictionary&&) noexcept = default;
+    ~Dictionary();
 
     // nullptr when the key is missing.
     const Value* find(std::string_view key) const;
@@ -53,7 +60,19 @@ public:
     bool operator==(const Dictionary&) const;
 
 private:
+    // Past this many keys, look-ups go through m_positions instead of along the entries: a
+    // dictionary read from a file can hold any number of keys, and filling it by looking each new
+    // key up among all before it would take quadratic time.
+    static constexpr size_t indexedSize = 16;
+
+    void rebuildPositions();
+
+    using Positions = std::unordered_multimap<size_t, size_t>;
+
     std::vector<Entry> m_entries;
+    // Hash of a key -> position of its entry; none while the dictionary is small. Held apart so a
+    // small dictionary, and so every Value, stays small.
+    std::unique_ptr<Positions> m_positions;
 };
 
 // One node of a property list: a dictionary, array, string, integer, real, boolean, data or date,

@@ -23,6 +23,15 @@ void initialiseCurlOnce()
 // our own idle clock noticed.
 constexpr const char* timedOutMessage = "The request timed out.";
 
+// What a transfer that outlived its deadline fails with, in the largest whole unit.
+std::string tookTooLongMessage(std::chrono::milliseconds deadline)
+{
+    auto count = [](long long n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
+    auto ms = deadline.count();
+    std::string length = ms % 60000 == 0 ? count(ms / 60000, "minute") : ms % 1000 == 0 ? count(ms / 1000, "second") : count(ms, "millisecond");
+    return "The download took longer than " + length + ".";
+}
+
 } // namespace
 
 struct HTTPTransfer::Curl {
@@ -68,6 +77,10 @@ struct HTTPTransfer::Curl {
         // Looking up and connecting move no bytes, so the idle clock would not see them stall:
         // libcurl times that part itself.
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<std::chrono::milliseconds::rep>(request.timeout.count(), 1)));
+        // Some servers compress whatever the request asked for. Offering every encoding libcurl
+        // can undo lets it decode them all, so the data callbacks always carry the document's own
+        // bytes, and any size limit a caller keeps counts those, not the compressed ones.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, +[](char* buffer, size_t size, size_t count, void* self) -> size_t {
@@ -91,6 +104,17 @@ struct HTTPTransfer::Curl {
     {
         curl_header* location = nullptr;
         return status >= 300 && status < 400 && curl_easy_header(easy, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK && *location->value;
+    }
+
+    // The body arrives decoded, so a length the server announced for its encoded form says
+    // nothing about the bytes the delegate will get.
+    bool isContentEncoded() const
+    {
+        curl_header* encoding = nullptr;
+        if (curl_easy_header(easy, "Content-Encoding", 0, CURLH_HEADER, -1, &encoding) != CURLHE_OK)
+            return false;
+        auto value = trimASCIIWhitespace(encoding->value);
+        return !value.empty() && !equalsIgnoringASCIICase(value, "identity");
     }
 };
 
@@ -133,7 +157,7 @@ void HTTPTransfer::sendResponse()
     curl_easy_getinfo(curl.easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
     curl_off_t length = -1;
     curl_easy_getinfo(curl.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    response.expectedContentLength = length;
+    response.expectedContentLength = curl.isContentEncoded() ? -1 : length;
     char* effective = nullptr;
     curl_easy_getinfo(curl.easy, CURLINFO_EFFECTIVE_URL, &effective);
     response.url = effective ? effective : m_request.url;
@@ -192,7 +216,7 @@ void HTTPTransfer::run()
     std::optional<CURLcode> result;
     std::optional<std::string> failure;
     // libcurl calls onProgress whenever it runs the transfer; the poll wakes in time for the idle
-    // clock and the event window to be looked at, and cancel() wakes it early.
+    // clock, the deadline and the event window to be looked at, and cancel() wakes it early.
     while (!m_cancelled) {
         int running = 0;
         if (CURLMcode code = curl_multi_perform(curl.multi, &running); code != CURLM_OK) {
@@ -208,6 +232,13 @@ void HTTPTransfer::run()
             break;
         auto now = std::chrono::steady_clock::now();
         auto wakeAt = curl.lastProgress + m_request.timeout;
+        if (m_request.deadline) {
+            if (now - started >= *m_request.deadline) {
+                failure = tookTooLongMessage(*m_request.deadline);
+                break;
+            }
+            wakeAt = std::min(wakeAt, started + *m_request.deadline);
+        }
         if (m_request.eventWindow) {
             if (now - started >= *m_request.eventWindow) {
                 m_cancelled = true;

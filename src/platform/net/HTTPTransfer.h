@@ -23,11 +23,16 @@ struct HTTPRequest {
     // When set, the transfer is abandoned (silently, as if cancelled) once this much time has
     // passed since run() began, whatever its progress.
     std::optional<std::chrono::milliseconds> eventWindow;
+    // When set, the longest the whole transfer may take, however steadily bytes arrive (a server
+    // that sends a byte a second is never idle). Past it the transfer fails, as a timed-out one
+    // does, with a message that names the limit.
+    std::optional<std::chrono::milliseconds> deadline;
 };
 
 struct HTTPResponse {
     long statusCode = 0;
-    // The length the server announced for the body; -1 when it announced none.
+    // The length the server announced for the body; -1 when it announced none, or announced the
+    // length of a compressed form the body is decoded from.
     std::int64_t expectedContentLength = -1;
     bool isHTTP = true;
     std::string url;

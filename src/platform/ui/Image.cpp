@@ -1,6 +1,7 @@
 #include "platform/ui/Image.h"
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/ui/ImageHeader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,13 +28,28 @@ GdkPixbuf* pixbufOf(void* handle)
     return static_cast<GdkPixbuf*>(handle);
 }
 
-// Refuses an image whose announced size is beyond the limits before its pixels are allocated.
+bool sizeWithinLimits(std::int64_t width, std::int64_t height)
+{
+    return width > 0 && height > 0 && width <= Image::maximumDimension && height <= Image::maximumDimension
+        && width * height <= Image::maximumPixels;
+}
+
+// Whether a decoder may be given these bytes: the canvas and the passes over it stay within the
+// limits. The frames of an animated GIF need no total of their own: the loader keeps them
+// compressed and composes only the first.
+bool headerWithinLimits(const ImageHeader& header)
+{
+    return sizeWithinLimits(header.width, header.height)
+        && header.scans <= Image::maximumScans && header.scans * header.width * header.height <= Image::maximumScanPixels;
+}
+
+// A second look at the size as the decoder sees it, after the header has passed: any
+// disagreement refuses the image. Asking for a 1x1 result keeps the loaders that honour it from
+// allocating the full frame.
 void limitSize(GdkPixbufLoader* loader, int width, int height, gpointer tooLarge)
 {
-    if (width <= 0 || height <= 0 || width > Image::maximumDimension || height > Image::maximumDimension
-        || std::int64_t(width) * height > Image::maximumPixels) {
+    if (!sizeWithinLimits(width, height)) {
         *static_cast<bool*>(tooLarge) = true;
-        // Asking for a 1x1 result keeps the loader from allocating the full frame.
         gdk_pixbuf_loader_set_size(loader, 1, 1);
     }
 }
@@ -56,31 +72,21 @@ std::optional<std::vector<std::uint8_t>> encode(GdkPixbuf* pixbuf, const char* t
     return bytes;
 }
 
-// A loader for the bytes' format. Left to itself a loader finds the format through GIO's content
-// type sniffing, which costs more than decoding a thumbnail; the formats feeds and archives carry
-// are told by their first bytes. Anything else is left to the sniffing.
-GdkPixbufLoader* newLoaderFor(std::span<const std::uint8_t> bytes)
+// A loader for the format the header names. Only the formats whose size is read beforehand are
+// decoded: the other loaders (BMP, TIFF, SVG, icons...) allocate what their header announces, and
+// GIO's content sniffing that would pick them costs more than decoding a thumbnail.
+GdkPixbufLoader* newLoaderFor(ImageHeader::Format format)
 {
     prepareImageFormats();
-    struct Signature {
-        std::string_view magic;
-        const char* type;
-    };
-    static constexpr Signature signatures[] = {
-        { "\x89PNG\r\n\x1a\n", "png" },
-        { "\xff\xd8\xff", "jpeg" },
-        { "GIF87a", "gif" },
-        { "GIF89a", "gif" },
-    };
-    std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 8));
-    for (auto& signature : signatures) {
-        if (head.starts_with(signature.magic)) {
-            if (GdkPixbufLoader* typed = gdk_pixbuf_loader_new_with_type(signature.type, nullptr))
-                return typed;
-            break;
-        }
+    switch (format) {
+    case ImageHeader::Format::PNG:
+        return gdk_pixbuf_loader_new_with_type("png", nullptr);
+    case ImageHeader::Format::JPEG:
+        return gdk_pixbuf_loader_new_with_type("jpeg", nullptr);
+    case ImageHeader::Format::GIF:
+        return gdk_pixbuf_loader_new_with_type("gif", nullptr);
     }
-    return gdk_pixbuf_loader_new();
+    return nullptr;
 }
 
 } // namespace
@@ -125,12 +131,8 @@ std::shared_ptr<const Image> Image::imageWithPNGData(std::vector<std::uint8_t> p
     };
     if (png.size() < 8 + 25 || !std::equal(std::begin(signature), std::end(signature), png.begin()))
         return nullptr;
-    if (read32(8) != 13 || std::string_view(reinterpret_cast<const char*>(&png[12]), 4) != "IHDR")
-        return nullptr;
-    std::uint32_t width = read32(16);
-    std::uint32_t height = read32(20);
-    if (width == 0 || height == 0 || width > std::uint32_t(maximumDimension) || height > std::uint32_t(maximumDimension)
-        || std::int64_t(width) * height > maximumPixels)
+    auto header = ImageHeader::read(png);
+    if (!header || !headerWithinLimits(*header))
         return nullptr;
     bool hasData = false;
     bool ended = false;
@@ -148,17 +150,20 @@ std::shared_ptr<const Image> Image::imageWithPNGData(std::vector<std::uint8_t> p
     if (!hasData)
         return nullptr;
     std::shared_ptr<Image> image(new Image(nullptr));
-    image->m_pngWidth = static_cast<int>(width);
-    image->m_pngHeight = static_cast<int>(height);
+    image->m_pngWidth = static_cast<int>(header->width);
+    image->m_pngHeight = static_cast<int>(header->height);
     image->m_png = std::move(png);
     return image;
 }
 
 std::shared_ptr<const Image> Image::imageWithData(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.empty())
+    // Judged before any decoder sees the bytes: the PNG loader, for one, allocates the size its
+    // header announces even when asked for a smaller result.
+    auto header = ImageHeader::read(bytes);
+    if (!header || !headerWithinLimits(*header))
         return nullptr;
-    GdkPixbufLoader* loader = newLoaderFor(bytes);
+    GdkPixbufLoader* loader = newLoaderFor(header->format);
     if (!loader)
         return nullptr;
     bool tooLarge = false;
@@ -186,8 +191,7 @@ std::shared_ptr<const Image> Image::imageWithData(std::span<const std::uint8_t> 
     if (!oriented)
         return nullptr;
     std::shared_ptr<Image> image(new Image(oriented));
-    static constexpr std::uint8_t pngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
-    if (unturned && bytes.size() > sizeof pngSignature && std::equal(std::begin(pngSignature), std::end(pngSignature), bytes.begin()))
+    if (unturned && header->format == ImageHeader::Format::PNG)
         image->m_png.emplace(bytes.begin(), bytes.end());
     return image;
 }

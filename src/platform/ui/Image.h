@@ -22,9 +22,15 @@ public:
     // size, and the pixels would be allocated before a single one is read.
     static constexpr int maximumDimension = 8192;
     static constexpr std::int64_t maximumPixels = 40'000'000;
+    // A progressive JPEG is decoded once per scan over the whole image, and a scan can be a few
+    // bytes: the scans are limited, and so are scans times pixels. Encoders write about ten scans,
+    // which a picture of the largest size may have.
+    static constexpr int maximumScans = 100;
+    static constexpr std::int64_t maximumScanPixels = 10 * maximumPixels;
 
-    // PNG, JPEG, GIF (first frame) and the other formats gdk-pixbuf reads; EXIF orientation is
-    // applied. Nothing for bytes that are not an image or exceed the limits.
+    // PNG, JPEG and GIF (first frame), told by their first bytes; EXIF orientation is applied.
+    // Nothing for bytes that are not one of those or exceed the limits, judged from the header
+    // before anything is decoded.
     static std::shared_ptr<const Image> imageWithData(std::span<const std::uint8_t> bytes);
     static std::shared_ptr<const Image> imageWithContentsOfFile(const std::filesystem::path& path);
     // A PNG whose pixels are decoded the first time they are needed (from any thread), for

@@ -1,8 +1,11 @@
 #include "platform/foundation/Paths.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace kw {
 namespace {
@@ -66,6 +69,58 @@ TEST(Paths, DocumentsLiveInTheDataFolder)
     Paths::setDataFolder("/tmp/kw-data");
     EXPECT_EQ(Paths::documentsFolder().string(), "/tmp/kw-data/Documents");
     Paths::setDataFolder(saved);
+}
+
+// A bundle comes from its author; nothing in it may lead the app to a file elsewhere on the
+// machine, by the name it gives or by a link inside the bundle.
+TEST(Paths, BundleResourcesStayInsideTheBundle)
+{
+    test::TempFolder root;
+    auto bundle = root / "bundle";
+    std::filesystem::create_directories(bundle / "tabbar_images");
+    std::filesystem::create_directories(root / "elsewhere");
+    std::ofstream(bundle / "global.plist") << "x";
+    std::ofstream(root / "elsewhere" / "secret.plist") << "x";
+    std::filesystem::create_symlink("../elsewhere/secret.plist", bundle / "out.plist");
+    std::filesystem::create_symlink(root / "elsewhere", bundle / "outfolder");
+    std::filesystem::create_symlink("global.plist", bundle / "in.plist");
+    std::filesystem::create_symlink("/etc", bundle / "tabbar_images" / "etc");
+
+    struct Case {
+        const char* name;
+        const char* inside; // nullptr: refused
+    };
+    Case cases[] = {
+        { "global.plist", "global.plist" },
+        { "tabbar_images/news.png", "tabbar_images/news.png" }, // need not exist
+        { "tabbar_images/../global.plist", "global.plist" },
+        { "in.plist", "global.plist" },
+        { "/etc/passwd", nullptr },
+        { "../../../../etc/passwd", nullptr },
+        { "../bundle/global.plist", "global.plist" },
+        { "../elsewhere/secret.plist", nullptr },
+        { "out.plist", nullptr },
+        { "outfolder/secret.plist", nullptr },
+        { "tabbar_images/etc/passwd", nullptr },
+        { "", nullptr },
+        { ".", nullptr },
+    };
+    auto canonicalBundle = std::filesystem::canonical(bundle);
+    for (auto& c : cases) {
+        auto found = Paths::resourceInside(bundle, c.name);
+        if (!c.inside) {
+            EXPECT_FALSE(found) << c.name << " -> " << found->string();
+            continue;
+        }
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(*found, canonicalBundle / c.inside) << c.name;
+    }
+
+    auto saved = Paths::bundleFolder();
+    Paths::setBundleFolder(bundle);
+    EXPECT_EQ(Paths::bundleResource("global.plist"), canonicalBundle / "global.plist");
+    EXPECT_FALSE(Paths::bundleResource("out.plist"));
+    Paths::setBundleFolder(saved);
 }
 
 } // namespace

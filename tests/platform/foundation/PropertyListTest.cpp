@@ -1,6 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Format.h"
 #include "support/CommaDecimalLocale.h"
 #include "support/TempFolder.h"
 
@@ -167,6 +168,87 @@ TEST(PropertyList, BinaryGraphsAreExpandedOnlyWithinBounds)
     auto cycle = PropertyList::read(sharedChainBinaryList(4, true));
     ASSERT_FALSE(cycle);
     EXPECT_NE(cycle.error().find("refers to itself"), std::string::npos) << cycle.error();
+}
+
+std::string bigEndian(std::uint64_t value, int width)
+{
+    std::string bytes;
+    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
+        bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes;
+}
+
+// The marker of a string, data or container object of `count` elements, with the count after it
+// when it does not fit in the marker.
+std::string markerWithCount(unsigned char type, std::uint64_t count)
+{
+    if (count < 15)
+        return std::string(1, static_cast<char>(type << 4 | count));
+    return std::string(1, static_cast<char>(type << 4 | 0xF)) + static_cast<char>(0x13) + bigEndian(count, 8);
+}
+
+// An array object of the binary form, referring to objects by index with 4-byte references.
+std::string arrayObject(const std::vector<std::uint32_t>& references)
+{
+    std::string bytes = markerWithCount(0xA, references.size());
+    for (auto reference : references)
+        bytes += bigEndian(reference, 4);
+    return bytes;
+}
+
+// A binary list of the given encoded objects, the first one its top.
+std::string binaryList(const std::vector<std::string>& objects)
+{
+    std::string bytes = "bplist00";
+    std::string table;
+    for (auto& object : objects) {
+        table += bigEndian(bytes.size(), 4);
+        bytes += object;
+    }
+    std::uint64_t tableOffset = bytes.size();
+    return bytes + table + std::string(6, '\0') + '\x04' + '\x04' + bigEndian(objects.size(), 8) + bigEndian(0, 8)
+        + bigEndian(tableOffset, 8);
+}
+
+// Writers store equal strings (and may store any object) once and refer to it from every place;
+// a parser copies it back for each reference, so a small file can stand for gigabytes.
+TEST(PropertyList, BinaryListsAreRefusedWhenTheyExpandFarBeyondTheFile)
+{
+    auto repeated = [](const Value& item, int times) { return Value(Value::Array(static_cast<size_t>(times), item)); };
+    auto written = [](const Value& value) {
+        auto bytes = PropertyList::write(value, PropertyList::Format::Binary);
+        return std::string(bytes->begin(), bytes->end());
+    };
+    std::vector<std::uint32_t> sameObject(2000, 1);
+    std::vector<std::uint32_t> everyObject;
+    std::vector<std::string> integers { "" };
+    for (std::uint32_t i = 1; i <= 150000; ++i) {
+        everyObject.push_back(i);
+        integers.push_back(std::string(1, '\x12') + bigEndian(i, 4));
+    }
+    integers[0] = arrayObject(everyObject);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "one long string in thousands of places", written(repeated(std::string(20000, 'Z'), 1000)), false },
+        { "one long UTF-16 string in thousands of places", written(repeated(std::string(5000, 'x') + "日本", 1500)), false },
+        { "a shared record fanned out", written(repeated(Dictionary { { "name", std::string(20000, 'n') } }, 1000)), false },
+        { "one block of data in thousands of places", binaryList({ arrayObject(sameObject), markerWithCount(0x4, 30000) + std::string(30000, 'd') }), false },
+        { "repeated keys and short values", written(repeated(Dictionary { { "type", "rss" }, { "enabled", true } }, 5000)), true },
+        { "a long text repeated twenty times", written(repeated(std::string(1 << 20, 'a'), 20)), true },
+        { "150,000 distinct integers", binaryList(integers), true },
+            };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = PropertyList::read(c.bytes);
+        EXPECT_EQ(bool(read), c.accepted) << c.bytes.size() << " bytes: " << (read ? "read" : read.error());
+        if (!read) {
+            EXPECT_NE(read.error().find("expands"), std::string::npos) << read.error();
+        }
+    }
 }
 
 TEST(PropertyList, MalformedInputGivesAnErrorNotACrash)

@@ -76,6 +76,39 @@ TEST(Value, DictionaryKeepsFirstInsertionOrderAndReplacesInPlace)
     EXPECT_EQ(dictionary.size(), 2u);
 }
 
+// Large dictionaries look keys up through an index of their own; it must follow every change.
+TEST(Value, LargeDictionariesFindEveryKeyThroughChanges)
+{
+    for (int size : { 5, 17, 2000 }) {
+        SCOPED_TRACE(size);
+        Dictionary dictionary;
+        for (int i = 0; i < size; ++i)
+            dictionary.set("key" + std::to_string(i), i);
+        dictionary.set("key1", "replaced");
+        EXPECT_EQ(dictionary.size(), static_cast<size_t>(size));
+        EXPECT_EQ(dictionary.find("key1")->asString(), "replaced");
+        Dictionary copy = dictionary;
+        EXPECT_TRUE(dictionary.remove("key0"));
+        EXPECT_TRUE(dictionary.remove("key3"));
+        EXPECT_FALSE(dictionary.find("key0"));
+        EXPECT_FALSE(dictionary.find("key3"));
+        for (int i = 4; i < size; ++i)
+            ASSERT_EQ(dictionary.find("key" + std::to_string(i))->asInteger(), i) << i;
+        dictionary.set("key0", "back");
+        EXPECT_EQ(dictionary.find("key0")->asString(), "back");
+        EXPECT_EQ(std::prev(dictionary.end())->first, "key0") << "a key set again goes last";
+        // The copy keeps what it held, whatever happens to the original.
+        EXPECT_EQ(copy.size(), static_cast<size_t>(size));
+        EXPECT_EQ(copy.find("key0")->asInteger(), 0);
+        EXPECT_EQ(copy.find("key3")->asInteger(), 3);
+        Dictionary moved = std::move(copy);
+        EXPECT_EQ(moved.find(std::to_string(size - 1).insert(0, "key"))->asInteger(), size - 1);
+        copy = moved;
+        EXPECT_EQ(copy, moved);
+        EXPECT_FALSE(moved.find("missing"));
+    }
+}
+
 TEST(Value, LiteralsPickTheIntendedType)
 {
     EXPECT_EQ(Value("text").type(), Value::Type::String);

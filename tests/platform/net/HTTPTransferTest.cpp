@@ -61,6 +61,7 @@ Recorder fetch(const std::string& url, std::chrono::milliseconds timeout = 5s, s
 TEST(HTTPTransfer, AnswersOfEveryShape)
 {
     std::string big(10 * 1024 * 1024, 'b');
+    const std::string document = "<rss>" + std::string(5000, ' ') + "</rss>";
     TestHTTPServer server([&](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
         if (request.target == "/length")
             connection.respond(200, "<rss/>");
@@ -87,6 +88,11 @@ TEST(HTTPTransfer, AnswersOfEveryShape)
             connection.respond(200, "");
         else if (request.target == "/big")
             connection.respond(200, big);
+        else if (request.target == "/gzip-unasked") {
+            // Compressed whatever the request offered, as some servers do.
+            connection.respond(200, test::gzipped(document), "text/xml", "Content-Encoding: gzip\r\n");
+        } else if (request.target == "/identity")
+            connection.respond(200, document, "text/xml", "Content-Encoding: identity\r\n");
         else if (request.target == "/half") {
             connection.write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
             connection.write(std::string(500, 'h'));
@@ -112,6 +118,9 @@ TEST(HTTPTransfer, AnswersOfEveryShape)
         { "/chunked-with-length", { "response", "data", "finish" }, 200, -1, 2 },
         { "/empty", { "response", "finish" }, 200, 0, 0 },
         { "/big", { "response", "data", "finish" }, 200, static_cast<std::int64_t>(big.size()), big.size() },
+        // Decoded, and the announced length (of the compressed bytes) is no guide to what arrives.
+        { "/gzip-unasked", { "response", "data", "finish" }, 200, -1, document.size() },
+        { "/identity", { "response", "data", "finish" }, 200, static_cast<std::int64_t>(document.size()), document.size() },
         { "/half", { "response", "data", "fail" }, 200, 1000, 500 },
     };
     for (auto& c : cases) {
@@ -124,6 +133,7 @@ TEST(HTTPTransfer, AnswersOfEveryShape)
             EXPECT_EQ(id, std::this_thread::get_id()) << c.path << ": events arrive on the thread that runs the transfer";
     }
     EXPECT_EQ(fetch(server.url("/moved")).response.url, server.url("/length"));
+    EXPECT_EQ(fetch(server.url("/gzip-unasked")).body, document);
 }
 
 TEST(HTTPTransfer, SendsTheRequestedHeaders)
@@ -135,6 +145,8 @@ TEST(HTTPTransfer, SendsTheRequestedHeaders)
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/feed?a=1&b=2");
     EXPECT_EQ(requests[0].header("User-Agent"), "Tessaly Native i-Phone App Feed Reader 1.0");
+    // Offered so servers that compress say so, and the body comes out decoded.
+    EXPECT_NE(requests[0].header("Accept-Encoding").find("gzip"), std::string::npos);
 }
 
 TEST(HTTPTransfer, TransportFailures)
@@ -207,6 +219,51 @@ TEST(HTTPTransfer, EventWindowAbandonsTheTransferSilently)
     EXPECT_LT(waited, 2s) << "data still arriving does not keep it going";
     EXPECT_TRUE(transfer->isCancelled());
     EXPECT_EQ(recorder.events, (std::vector<std::string> { "response", "data" }));
+}
+
+// A body that trickles in never lets the idle clock run out; the deadline ends it anyway, as a
+// failure that says how long it allowed.
+TEST(HTTPTransfer, DeadlineEndsATransferThatNeverGoesIdle)
+{
+    TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+        // Five seconds at most, so a transfer the deadline fails to end fails the test instead of
+        // hanging it.
+        for (int i = 0; i < 100 && connection.write("x") && connection.pause(50ms); ++i) { }
+    });
+    struct Case {
+        std::chrono::milliseconds deadline;
+        const char* error;
+    };
+    Case cases[] = {
+        { 400ms, "The download took longer than 400 milliseconds." },
+        { 1s, "The download took longer than 1 second." },
+    };
+    for (auto& c : cases) {
+        Recorder recorder;
+        HTTPRequest request { server.url("/"), {}, 5s };
+        request.deadline = c.deadline;
+        auto transfer = HTTPTransfer::create(std::move(request), &recorder);
+        ASSERT_TRUE(transfer);
+        auto start = std::chrono::steady_clock::now();
+        transfer->run();
+        auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(waited, c.deadline);
+        EXPECT_LT(waited, c.deadline + 1500ms);
+        EXPECT_EQ(recorder.events, (std::vector<std::string> { "response", "data", "fail" }));
+        EXPECT_EQ(recorder.error, c.error);
+        EXPECT_FALSE(transfer->isCancelled());
+    }
+
+    // One that finishes in time is not touched by it.
+    TestHTTPServer quick([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) { connection.respond(200, "<rss/>"); });
+    Recorder recorder;
+    HTTPRequest request { quick.url("/"), {}, 5s };
+    request.deadline = 2s;
+    auto transfer = HTTPTransfer::create(std::move(request), &recorder);
+    ASSERT_TRUE(transfer);
+    transfer->run();
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "response", "data", "finish" }));
 }
 
 TEST(HTTPTransferThreads, CancelFromAnotherThreadStopsAStalledTransfer)

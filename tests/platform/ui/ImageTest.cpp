@@ -1,4 +1,5 @@
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,70 @@ std::vector<std::uint8_t> pngHeaderOnly(std::uint32_t width, std::uint32_t heigh
     bytes.insert(bytes.end(), std::begin(ihdr), std::end(ihdr));
     uLong crc = crc32(0, ihdr, sizeof ihdr);
     bytes.insert(bytes.end(), { std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc) });
+    return bytes;
+}
+
+void putBigEndian16(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+{
+    bytes.insert(bytes.end(), { std::uint8_t(value >> 8), std::uint8_t(value) });
+}
+
+void putLittleEndian16(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+{
+    bytes.insert(bytes.end(), { std::uint8_t(value), std::uint8_t(value >> 8) });
+}
+
+// A greyscale JPEG announcing the size, with one-code Huffman tables and `scans` scans of a few
+// bytes each: what a decoder needs to start and to go over the whole image once per scan.
+std::vector<std::uint8_t> jpegHeader(std::uint32_t width, std::uint32_t height, bool progressive = false, int scans = 1)
+{
+    std::vector<std::uint8_t> bytes { 0xff, 0xd8 };
+    auto segment = [&](std::uint8_t marker, std::vector<std::uint8_t> data) {
+        bytes.insert(bytes.end(), { 0xff, marker });
+        putBigEndian16(bytes, static_cast<std::uint32_t>(data.size() + 2));
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    };
+    std::vector<std::uint8_t> quantisation(65, 1);
+    quantisation[0] = 0;
+    segment(0xdb, quantisation);
+    std::vector<std::uint8_t> frame { 8 };
+    putBigEndian16(frame, height);
+    putBigEndian16(frame, width);
+    frame.insert(frame.end(), { 1, 1, 0x11, 0 });
+    segment(progressive ? 0xc2 : 0xc0, frame);
+    std::vector<std::uint8_t> huffman;
+    for (std::uint8_t table : { 0x00, 0x10 }) {
+        huffman.insert(huffman.end(), { table, 1 });
+        huffman.insert(huffman.end(), 15, 0);
+        huffman.push_back(0);
+    }
+    segment(0xc4, huffman);
+    for (int i = 0; i < scans; ++i) {
+        segment(0xda, { 1, 1, 0, 0, std::uint8_t(progressive ? 0 : 63), 0 });
+        // Entropy-coded data holding a stuffed 0xff and a restart marker, which do not end it.
+        bytes.insert(bytes.end(), { 0x00, 0xff, 0x00, 0xff, 0xd0, 0x00 });
+    }
+    bytes.insert(bytes.end(), { 0xff, 0xd9 });
+    return bytes;
+}
+
+// A GIF89a whose logical screen and single frame have the given sizes; the frame holds the data
+// of one pixel.
+std::vector<std::uint8_t> gifHeader(std::uint32_t screenWidth, std::uint32_t screenHeight, std::uint32_t frameWidth,
+                                    std::uint32_t frameHeight, std::uint32_t frameLeft = 0)
+{
+    std::vector<std::uint8_t> bytes { 'G', 'I', 'F', '8', '9', 'a' };
+    putLittleEndian16(bytes, screenWidth);
+    putLittleEndian16(bytes, screenHeight);
+    bytes.insert(bytes.end(), { 0x80, 0, 0, 0xff, 0, 0, 0, 0, 0 });
+    // A graphic control extension before the frame, as animated GIFs have.
+    bytes.insert(bytes.end(), { 0x21, 0xf9, 4, 0, 0, 0, 0, 0 });
+    bytes.push_back(0x2c);
+    putLittleEndian16(bytes, frameLeft);
+    putLittleEndian16(bytes, 0);
+    putLittleEndian16(bytes, frameWidth);
+    putLittleEndian16(bytes, frameHeight);
+    bytes.insert(bytes.end(), { 0, 2, 2, 0x44, 0x01, 0, 0x3b });
     return bytes;
 }
 
@@ -74,6 +139,91 @@ TEST(Image, RefusesWhatIsNotAnImageOrTooLarge)
     };
     for (auto& c : cases)
         EXPECT_FALSE(Image::imageWithData(c.bytes)) << c.what;
+}
+
+TEST(ImageHeader, ReadsTheSizeFromTheBytes)
+{
+    auto image = Image::imageWithColour(20, 10, 0x336699ff);
+    auto png = *image->pngRepresentation();
+    auto jpeg = *image->jpegRepresentation(0.9);
+    using Format = ImageHeader::Format;
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        Format format;
+        std::int64_t width, height;
+        int scans;
+        const char* what;
+    };
+    Case cases[] = {
+        { png, Format::PNG, 20, 10, 0, "an encoded PNG" },
+        { pngHeaderOnly(30000, 30000), Format::PNG, 30000, 30000, 0, "a PNG header alone" },
+        { pngHeaderOnly(0xffffffff, 1), Format::PNG, 0xffffffff, 1, 0, "a PNG width past any int" },
+        { jpeg, Format::JPEG, 20, 10, 1, "an encoded JPEG" },
+        { jpegHeader(30000, 20000), Format::JPEG, 30000, 20000, 1, "a baseline JPEG header" },
+        { jpegHeader(640, 480, true, 500), Format::JPEG, 640, 480, 500, "a progressive JPEG of 500 scans" },
+        { gifHeader(30000, 20000, 1, 1), Format::GIF, 30000, 20000, 0, "a large GIF screen" },
+        { gifHeader(1, 1, 30000, 20000), Format::GIF, 30000, 20000, 0, "a large frame on a small screen" },
+        { gifHeader(10, 10, 10, 10, 65000), Format::GIF, 65010, 10, 0, "a frame placed far past the screen" },
+    };
+    for (auto& c : cases) {
+        auto header = ImageHeader::read(c.bytes);
+        ASSERT_TRUE(header) << c.what;
+        EXPECT_EQ(header->format, c.format) << c.what;
+        EXPECT_EQ(header->width, c.width) << c.what;
+        EXPECT_EQ(header->height, c.height) << c.what;
+        EXPECT_EQ(header->scans, c.scans) << c.what;
+    }
+    EXPECT_TRUE(ImageHeader::read(jpegHeader(8, 8, true))->progressive);
+    EXPECT_FALSE(ImageHeader::read(jpeg)->progressive);
+
+    auto cut = [](std::vector<std::uint8_t> bytes, size_t size) { return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size)); };
+    auto jpegWithoutFrame = std::vector<std::uint8_t> { 0xff, 0xd8, 0xff, 0xda, 0, 2, 0xff, 0xd9 };
+    struct Unread {
+        std::vector<std::uint8_t> bytes;
+        const char* what;
+    };
+    Unread unread[] = {
+        { {}, "nothing" },
+        { { 'B', 'M', 0x3a, 0, 0, 0 }, "a format not read (BMP)" },
+        { cut(pngHeaderOnly(16, 16), 20), "a PNG cut inside its IHDR" },
+        { cut(jpegHeader(16, 16), 14), "a JPEG cut before its frame header" },
+        { jpegWithoutFrame, "a JPEG scan before any frame header" },
+        { cut(gifHeader(16, 16, 16, 16), 10), "a GIF cut inside its screen descriptor" },
+    };
+    for (auto& c : unread)
+        EXPECT_FALSE(ImageHeader::read(c.bytes)) << c.what;
+}
+
+// Each of these would have the decoder allocate (or work through) far more than the bytes
+// suggest; the header alone refuses them, in both ways of making an image.
+TEST(Image, RefusesPastTheLimitsBeforeDecoding)
+{
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        const char* what;
+    };
+    Case cases[] = {
+        { pngHeaderOnly(Image::maximumDimension + 1, 10), "PNG too wide" },
+        { pngHeaderOnly(10, Image::maximumDimension + 1), "PNG too tall" },
+        { pngHeaderOnly(8000, 8000), "PNG of too many pixels" },
+        { pngHeaderOnly(0, 10), "PNG of no width" },
+        { jpegHeader(30000, 30000), "JPEG of 30000x30000" },
+        { jpegHeader(8000, 8000, true), "progressive JPEG of too many pixels" },
+        { jpegHeader(64, 64, true, Image::maximumScans + 1), "JPEG of too many scans" },
+        { jpegHeader(8000, 5000, true, 11), "JPEG of too many scans for its size" },
+        { gifHeader(30000, 30000, 1, 1), "GIF screen of 30000x30000" },
+        { gifHeader(1, 1, 30000, 30000), "GIF frame of 30000x30000 on a small screen" },
+        { gifHeader(8000, 1, 8000, 1, 8000), "GIF frame placed past the widest canvas" },
+    };
+    for (auto& c : cases)
+        EXPECT_FALSE(Image::imageWithData(c.bytes)) << c.what;
+    EXPECT_FALSE(Image::imageWithPNGData(pngHeaderOnly(8000, 8000))) << "too many pixels for a deferred PNG";
+
+    // Just within the limits, the same shapes decode.
+    auto small = Image::imageWithData(gifHeader(64, 64, 1, 1));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width(), 64);
+    EXPECT_TRUE(Image::imageWithData(jpegHeader(64, 64, true, Image::maximumScans))) << "the scan limit itself is accepted";
 }
 
 TEST(Image, Scaling)
