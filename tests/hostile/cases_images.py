@@ -67,6 +67,11 @@ def thumbnail_archive(image):
     return merge_into(lambda: archive([{"$class": "Entry", "entry_guid": "old-1", "entry_thumbnail_image": image}]))
 
 
+def many_thumbnails_archive(image, count):
+    return merge_into(lambda: archive([{"$class": "Entry", "entry_guid": f"old-{i}", "entry_thumbnail_image": image}
+                                       for i in range(count)]))
+
+
 def large_archive(count):
     return merge_into(lambda: archive([{"$class": "Entry", "entry_guid": f"http://news.example.com/story/{i}"}
                                        for i in range(count)]))
@@ -87,6 +92,11 @@ CASES = [
     Case("archive thumbnail: GIF screen of 30000x30000", thumbnail_archive(gif(30000, 30000, 1, 1)),
          max_seconds=10, max_mb=48, statuses={0}),
     Case("archive thumbnail: GIF frame of 30000x30000 on a 1x1 screen", thumbnail_archive(gif(1, 1, 30000, 30000)),
+         max_seconds=10, max_mb=48, statuses={0}),
+    # Each just inside the size limit; reading the archive must not decode any of them.
+    Case("archive of 50 GIF thumbnails of 8000x5000", many_thumbnails_archive(gif(8000, 5000, 8000, 5000), 50),
+         max_seconds=10, max_mb=48, statuses={0}),
+    Case("archive of 50 damaged PNG thumbnails of 8000x5000", many_thumbnails_archive(png(8000, 5000)[:-12], 50),
          max_seconds=10, max_mb=48, statuses={0}),
     Case("archive of 200000 entries merged with a fresh feed", large_archive(200000), max_seconds=15, max_mb=260, statuses={0}),
 ]

@@ -131,13 +131,12 @@ std::shared_ptr<Entry> Entry::decode(const Value& record)
     entry->m_updated = text(record, "entry_updated");
     entry->m_thumbnail = text(record, "entry_thumbnail");
     entry->m_mediaSummary = text(record, "media_summary");
-    // Stored thumbnails are PNG (see encode): their pixels are decoded when a row shows them.
-    // Bytes in another form are decoded now, and bytes that are no image give none.
-    if (auto* bytes = record["entry_thumbnail_image"].asData()) {
+    // Stored thumbnails are PNG (see encode): their pixels are decoded when a row shows them, so
+    // reading an archive never decodes one. Bytes in another form were not written by the app; they
+    // give no thumbnail rather than a decode each, which a crafted archive could multiply by every
+    // entry it holds.
+    if (auto* bytes = record["entry_thumbnail_image"].asData())
         entry->m_thumbnailImage = Image::imageWithPNGData(*bytes);
-        if (!entry->m_thumbnailImage)
-            entry->m_thumbnailImage = Image::imageWithData(*bytes);
-    }
     entry->m_summary = text(record, "entry_summary");
     entry->m_formattedDescription = text(record, "entry_formatted_description");
     entry->m_type = text(record, "entry_type");
