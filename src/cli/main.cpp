@@ -278,11 +278,23 @@ std::shared_ptr<kw::Feed> fetchFeed(const Source& source, int& status, std::opti
         return download->feed();
     }
 
+    // A feed tab reads at most this much of a feed; a file or a pipe gets the same limit.
+    constexpr size_t limit = kw::FeedParser::defaultMaximumBodySize;
     std::vector<std::uint8_t> body;
     if (source.kind == Source::Kind::StandardInput) {
-        body.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        std::vector<char> chunk(1 << 16);
+        // Room for the limit and one chunk past it, so the body never grows by copying itself.
+        body.reserve(limit + chunk.size());
+        while (std::cin.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || std::cin.gcount() > 0) {
+            body.insert(body.end(), chunk.begin(), chunk.begin() + std::cin.gcount());
+            if (body.size() > limit) {
+                say("kitewing feed: standard input holds more than %zu MB, more than a feed tab reads", limit >> 20);
+                status = exitStatus::failed;
+                return nullptr;
+            }
+        }
     } else {
-        auto bytes = kw::readFileBytes(source.text);
+        auto bytes = kw::readFileBytes(source.text, limit);
         if (!bytes) {
             say("kitewing feed: %s", bytes.error());
             status = exitStatus::failed;

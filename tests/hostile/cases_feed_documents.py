@@ -85,6 +85,13 @@ def nul_in_the_middle():
     return RSS[0] + rss_item("<title>One</title>") + rss_item("<title>Two\0</title>") + "\0" + rss_item("<title>Three</title>") + RSS[1]
 
 
+def sparse_feed_file(work, server):
+    path = os.path.join(work, "sparse.xml")
+    with open(path, "wb") as f:
+        f.truncate(5 << 30)
+    return ["feed", path]
+
+
 CASES = [
     Case("plain feed", feed_file("plain.xml", "<rss><channel><item><title>One</title></item></channel></rss>"),
          max_seconds=10, max_mb=64, statuses={0}),
@@ -126,4 +133,9 @@ CASES = [
     Case("60 MB feed of many items", feed_file("many.xml", lambda: many_items(60)), max_seconds=10, max_mb=60 * 3 + 30, statuses={0}),
     # libxml2 checks each attribute of a tag against all before it: minutes for this one tag.
     Case("1,000,000 tiny attributes", feed_file("attributes.xml", lambda: tiny_attributes(1000000)), max_seconds=10, max_mb=64, statuses={0}),
+    # A file or a pipe gets the same 64 MB a feed tab reads, refused before it is read or as soon
+    # as a pipe passes it.
+    Case("5 GB sparse feed file", sparse_feed_file, max_seconds=5, max_mb=40, statuses={1}, stderr_has="too large"),
+    Case("70 MB on standard input", lambda work, server: ["feed", "-"], stdin=lambda: b" " * (70 << 20),
+         max_seconds=10, max_mb=100, statuses={1}, stderr_has="more than 64 MB"),
 ]

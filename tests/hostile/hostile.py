@@ -44,7 +44,8 @@ class Case:
     stderr_has: Optional[str] = None
     # A check of its own on the finished run: (scratch folder, stdout, stderr) -> problem or None.
     check: Optional[Callable[[str, bytes, bytes], Optional[str]]] = None
-    stdin: Optional[bytes] = None
+    # Bytes for standard input, or a function that makes them when the case runs.
+    stdin: Optional[object] = None
 
 
 class Server:
@@ -122,10 +123,11 @@ def run(kitewing, case, server):
             os.setsid()
 
         env = dict(os.environ, LC_ALL="C.UTF-8", TZ="UTC", KITEWING_DATA_DIR=os.path.join(work, "data"))
+        stdin = case.stdin() if callable(case.stdin) else case.stdin
         harness_kb = resident_kb()
         began = time.monotonic()
         child = subprocess.Popen([kitewing] + args, cwd=work, env=env, preexec_fn=ceiling,
-                                 stdin=subprocess.PIPE if case.stdin is not None else subprocess.DEVNULL,
+                                 stdin=subprocess.PIPE if stdin is not None else subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         # Read the output on threads, and watch the child's memory until it ends.
         output = {}
@@ -136,12 +138,16 @@ def run(kitewing, case, server):
         readers = [threading.Thread(target=drain, args=(n, st)) for n, st in (("out", child.stdout), ("err", child.stderr))]
         for reader in readers:
             reader.start()
-        if case.stdin is not None:
-            try:
-                child.stdin.write(case.stdin)
-                child.stdin.close()
-            except BrokenPipeError:
-                pass
+        if stdin is not None:
+            # On a thread of its own: the child may stop reading (and end) before taking it all.
+            def feed():
+                try:
+                    child.stdin.write(stdin)
+                    child.stdin.close()
+                except BrokenPipeError:
+                    pass
+            readers.append(threading.Thread(target=feed))
+            readers[-1].start()
         timed_out = False
         hwm_kb = None
         while True:
@@ -165,7 +171,10 @@ def run(kitewing, case, server):
         # it is the executable's; below, the high-water mark watched while it ran (VmHWM, which exec
         # starts afresh) is, and a run over before it could be watched is under the harness's size.
         kernel_kb = usage.ru_maxrss
-        peak_mb = (kernel_kb if kernel_kb > harness_kb * 1.05 else (hwm_kb or kernel_kb)) / 1024.0
+        if kernel_kb > harness_kb * 1.05:
+            peak_mb = kernel_kb / 1024.0
+        else:
+            peak_mb = hwm_kb / 1024.0 if hwm_kb else None
         problems = []
         if timed_out:
             problems.append(f"still running after {case.max_seconds:g} s")
@@ -196,7 +205,7 @@ def main():
     failed = 0
     for case in cases:
         problems, seconds, peak, status, err = run(kitewing, case, server)
-        peak_text = f"{peak:.0f} MB" if peak is not None else "?"
+        peak_text = f"{peak:.0f} MB" if peak is not None else "under the harness's size"
         verdict = "ok  " if not problems else "FAIL"
         print(f"{verdict} {case.name}: {seconds:.1f} s (ceiling {case.max_seconds:g}), {peak_text} "
               f"(ceiling {case.max_mb} MB), exit {status}")
