@@ -137,8 +137,12 @@ std::optional<ImageHeader> readGIF(Bytes bytes)
             header.height = std::max(header.height, top + height);
             // The descriptor, a local colour table, the LZW code size, then the data.
             at = skipSubBlocks(at + 10 + colourTable(bytes[at + 9]) + 1);
+        } else if (block == 0x3b) {
+            break; // the trailer
         } else {
-            break; // the trailer, or something the decoder stops at too
+            // gdk-pixbuf's GIF decoder passes over a byte that starts no block and reads on, so a
+            // frame after it still counts.
+            ++at;
         }
     }
     return header;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string_view>
 #include <thread>
 #include <zlib.h>
@@ -202,6 +204,9 @@ TEST(Image, RefusesPastTheLimitsBeforeDecoding)
         std::vector<std::uint8_t> bytes;
         const char* what;
     };
+    // The GIF decoder passes over bytes that start no block; a frame behind one still counts.
+    auto strayByte = gifHeader(1, 1, 30000, 30000);
+    strayByte.insert(std::find(strayByte.begin() + 13, strayByte.end(), std::uint8_t(0x2c)), std::uint8_t(0));
     Case cases[] = {
         { pngHeaderOnly(Image::maximumDimension + 1, 10), "PNG too wide" },
         { pngHeaderOnly(10, Image::maximumDimension + 1), "PNG too tall" },
@@ -214,6 +219,7 @@ TEST(Image, RefusesPastTheLimitsBeforeDecoding)
         { gifHeader(30000, 30000, 1, 1), "GIF screen of 30000x30000" },
         { gifHeader(1, 1, 30000, 30000), "GIF frame of 30000x30000 on a small screen" },
         { gifHeader(8000, 1, 8000, 1, 8000), "GIF frame placed past the widest canvas" },
+        { strayByte, "GIF frame of 30000x30000 behind a stray byte" },
     };
     for (auto& c : cases)
         EXPECT_FALSE(Image::imageWithData(c.bytes)) << c.what;
