@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
+#include <cstdint>
 
 namespace kw {
 
