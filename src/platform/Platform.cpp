@@ -32,8 +32,8 @@ std::shared_ptr<Platform>& installed()
 Platform::Platform(Facilities facilities)
     : m_facilities(std::move(facilities))
 {
-    if (!m_facilities.runLoop || !m_facilities.reachability || !m_facilities.alertPresenter)
-        fail("a platform needs a run loop, a reachability service and an alert presenter");
+    if (!m_facilities.runLoop || !m_facilities.reachability || !m_facilities.alertPresenter || !m_facilities.urlOpener)
+        fail("a platform needs a run loop, a reachability service, an alert presenter and a URL opener");
 }
 
 std::shared_ptr<Platform> Platform::current()

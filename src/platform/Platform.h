@@ -7,6 +7,7 @@ namespace kw {
 class AlertPresenter;
 class Reachability;
 class RunLoop;
+class URLOpener;
 
 // The facilities of the backend the app runs on: the desktop window, or the headless backend of
 // tests, snapshots and the command line. Each entry point builds exactly one and installs it
@@ -20,6 +21,7 @@ public:
         std::shared_ptr<RunLoop> runLoop;
         std::shared_ptr<Reachability> reachability;
         std::shared_ptr<AlertPresenter> alertPresenter;
+        std::shared_ptr<URLOpener> urlOpener;
     };
 
     // Every facility must be given.
@@ -32,6 +34,7 @@ public:
     const std::shared_ptr<RunLoop>& runLoop() const { return m_facilities.runLoop; }
     const std::shared_ptr<Reachability>& reachability() const { return m_facilities.reachability; }
     const std::shared_ptr<AlertPresenter>& alertPresenter() const { return m_facilities.alertPresenter; }
+    const std::shared_ptr<URLOpener>& urlOpener() const { return m_facilities.urlOpener; }
 
     // The installed platform. Asking before an entry point installed one is a programming error:
     // the process stops with a message saying so.

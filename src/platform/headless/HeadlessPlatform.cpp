@@ -5,15 +5,16 @@ namespace kw {
 HeadlessPlatform::HeadlessPlatform(HeadlessRunLoop::ClockMode clockMode, std::shared_ptr<Reachability> reachability)
     : HeadlessPlatform(std::make_shared<HeadlessRunLoop>(clockMode),
                        reachability ? std::move(reachability) : std::make_shared<FixedReachability>(),
-                       std::make_shared<HeadlessAlertPresenter>())
+                       std::make_shared<HeadlessAlertPresenter>(), std::make_shared<HeadlessURLOpener>())
 {
 }
 
 HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessRunLoop> runLoop, std::shared_ptr<Reachability> reachability,
-                                   std::shared_ptr<HeadlessAlertPresenter> alerts)
-    : Platform(Facilities { runLoop, std::move(reachability), alerts })
+                                   std::shared_ptr<HeadlessAlertPresenter> alerts, std::shared_ptr<HeadlessURLOpener> urlOpener)
+    : Platform(Facilities { runLoop, std::move(reachability), alerts, urlOpener })
     , m_runLoop(std::move(runLoop))
     , m_alerts(std::move(alerts))
+    , m_urlOpener(std::move(urlOpener))
 {
 }
 

@@ -4,13 +4,14 @@
 #include "platform/device/Reachability.h"
 #include "platform/headless/HeadlessAlertPresenter.h"
 #include "platform/headless/HeadlessRunLoop.h"
+#include "platform/headless/HeadlessURLOpener.h"
 
 #include <memory>
 
 namespace kw {
 
 // The headless backend: its own run loop (a manual clock for tests, the real one for the command
-// line), alerts recorded instead of shown, and a reachability service that answers Wi-Fi until
+// line), alerts and opened addresses recorded instead of shown, and a reachability service that answers Wi-Fi until
 // told otherwise (or the one given).
 class HeadlessPlatform final : public Platform {
 public:
@@ -18,13 +19,15 @@ public:
 
     HeadlessRunLoop& headlessRunLoop() const { return *m_runLoop; }
     HeadlessAlertPresenter& headlessAlerts() const { return *m_alerts; }
+    HeadlessURLOpener& headlessURLOpener() const { return *m_urlOpener; }
 
 private:
     HeadlessPlatform(std::shared_ptr<HeadlessRunLoop> runLoop, std::shared_ptr<Reachability> reachability,
-                     std::shared_ptr<HeadlessAlertPresenter> alerts);
+                     std::shared_ptr<HeadlessAlertPresenter> alerts, std::shared_ptr<HeadlessURLOpener> urlOpener);
 
     std::shared_ptr<HeadlessRunLoop> m_runLoop;
     std::shared_ptr<HeadlessAlertPresenter> m_alerts;
+    std::shared_ptr<HeadlessURLOpener> m_urlOpener;
 };
 
 } // namespace kw

@@ -4,6 +4,7 @@
 #include "platform/ui/ImageHeader.h"
 
 #include <algorithm>
+#include <cairo.h>
 #include <cmath>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <mutex>
@@ -98,6 +99,8 @@ Image::Image(void* pixbuf)
 
 Image::~Image()
 {
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
     if (m_pixbuf)
         g_object_unref(pixbufOf(m_pixbuf));
 }
@@ -213,6 +216,56 @@ std::shared_ptr<const Image> Image::imageWithColour(int width, int height, std::
         return nullptr;
     gdk_pixbuf_fill(pixbuf, rgba);
     return std::shared_ptr<const Image>(new Image(pixbuf));
+}
+
+std::shared_ptr<const Image> Image::imageWithRGBAPixels(int width, int height, std::span<const std::uint8_t> rgba)
+{
+    if (width <= 0 || height <= 0 || !sizeWithinLimits(width, height)
+        || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        return nullptr;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    if (!pixbuf)
+        return nullptr;
+    int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rgba.data() + static_cast<size_t>(y) * width * 4, static_cast<size_t>(width) * 4,
+                    pixels + static_cast<size_t>(y) * stride);
+    return std::shared_ptr<const Image>(new Image(pixbuf));
+}
+
+cairo_surface_t* Image::cairoSurface() const
+{
+    std::call_once(m_surfaceMade, [this] {
+        GdkPixbuf* source = pixbufOf(pixbuf());
+        int w = gdk_pixbuf_get_width(source);
+        int h = gdk_pixbuf_get_height(source);
+        int channels = gdk_pixbuf_get_n_channels(source);
+        int sourceStride = gdk_pixbuf_get_rowstride(source);
+        const guint8* pixels = gdk_pixbuf_read_pixels(source);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_surface_flush(surface);
+        unsigned char* target = cairo_image_surface_get_data(surface);
+        int targetStride = cairo_image_surface_get_stride(surface);
+        if (target) {
+            for (int y = 0; y < h; ++y) {
+                const guint8* row = pixels + static_cast<size_t>(y) * sourceStride;
+                auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<size_t>(y) * targetStride);
+                for (int x = 0; x < w; ++x) {
+                    const guint8* p = row + x * channels;
+                    std::uint32_t a = channels == 4 ? p[3] : 255;
+                    // Cairo wants premultiplied alpha in native-endian 32-bit words.
+                    std::uint32_t r = (p[0] * a + 127) / 255;
+                    std::uint32_t g = (p[1] * a + 127) / 255;
+                    std::uint32_t b = (p[2] * a + 127) / 255;
+                    out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+                }
+            }
+        }
+        cairo_surface_mark_dirty(surface);
+        m_surface = surface;
+    });
+    return m_surface;
 }
 
 int Image::width() const

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+struct _cairo_surface;
+
 namespace kw {
 
 // A decoded bitmap image: what a thumbnail, a photo or an icon is once loaded. Immutable and
@@ -40,6 +42,9 @@ public:
     static std::shared_ptr<const Image> imageWithPNGData(std::vector<std::uint8_t> png);
     // An RGBA image of one colour, for placeholders and tests.
     static std::shared_ptr<const Image> imageWithColour(int width, int height, std::uint32_t rgba);
+    // An image of the given 8-bit RGBA pixels (not premultiplied), row after row without padding;
+    // nothing when the size and the pixels disagree or exceed the limits.
+    static std::shared_ptr<const Image> imageWithRGBAPixels(int width, int height, std::span<const std::uint8_t> rgba);
 
     int width() const;
     int height() const;
@@ -57,6 +62,9 @@ public:
 
     // The backend's own handle (a GdkPixbuf*), for platform code that draws it.
     void* nativeHandle() const { return pixbuf(); }
+    // The pixels as a Cairo image surface (premultiplied ARGB), made on first use and kept: a list
+    // draws the same thumbnail on every frame. Any thread.
+    _cairo_surface* cairoSurface() const;
 
 private:
     explicit Image(void* pixbuf);
@@ -64,6 +72,8 @@ private:
     void* pixbuf() const;
 
     mutable std::once_flag m_decoded;
+    mutable std::once_flag m_surfaceMade;
+    mutable _cairo_surface* m_surface = nullptr;
     mutable void* m_pixbuf = nullptr;
     // The PNG bytes the image was decoded (or is to be decoded) from, so archiving it again does
     // not re-encode.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/device/URLOpener.h"
+
+#include <string>
+#include <vector>
+
+namespace kw {
+
+// Records the addresses the app hands to the system. Like the desktop it accepts any address with
+// a scheme, and refuses the rest.
+class HeadlessURLOpener final : public URLOpener {
+public:
+    bool canOpenURL(const std::string& url) const override;
+    bool openURL(const std::string& url) override;
+
+    const std::vector<std::string>& opened() const { return m_opened; }
+
+private:
+    std::vector<std::string> m_opened;
+};
+
+} // namespace kw
