@@ -85,6 +85,9 @@ private:
     bool m_adjustsImageWhenHighlighted = true;
     bool m_showsTouchWhenHighlighted = false;
     EdgeInsets m_contentEdgeInsets;
+    // The pressed look of an image without a pressed image of its own, made once per image.
+    std::shared_ptr<const Image> m_darkenedSource;
+    std::shared_ptr<const Image> m_darkenedImage;
 };
 
 } // namespace kw
