@@ -40,6 +40,8 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex)
     Platform::current()->alertPresenter()->dismiss(self);
     if (auto delegate = m_delegate.lock())
         delegate->clickedButtonAtIndex(*this, buttonIndex);
+    if (auto delegate = m_delegate.lock())
+        delegate->didDismissWithButtonIndex(*this, buttonIndex);
 }
 
 } // namespace kw

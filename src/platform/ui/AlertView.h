@@ -14,6 +14,8 @@ class AlertViewDelegate {
 public:
     virtual ~AlertViewDelegate() = default;
     virtual void clickedButtonAtIndex(AlertView& alertView, int buttonIndex) = 0;
+    // After the alert has been taken down (a screen that shows the next thing then).
+    virtual void didDismissWithButtonIndex(AlertView&, int) { }
 };
 
 // A modal message with a title, a text and buttons. The cancel button, when given, is button 0
@@ -33,7 +35,8 @@ public:
 
     // Puts the alert on screen through the platform's presenter; it stays alive until dismissed.
     void show();
-    // Takes the alert down and tells the delegate which button did it (as a tap on it does).
+    // Takes the alert down and tells the delegate which button did it (as a tap on it does):
+    // clickedButtonAtIndex, then didDismissWithButtonIndex.
     void dismissWithClickedButtonIndex(int buttonIndex);
 
 private:
@@ -47,8 +50,8 @@ private:
     std::weak_ptr<AlertViewDelegate> m_delegate;
 };
 
-// Shows alerts on the display in use. The desktop backend draws them in the window; the headless
-// one records them.
+// Shows alerts on the display in use. Both backends draw them in the key window (AlertBoxView);
+// the headless one records them too.
 class AlertPresenter {
 public:
     virtual ~AlertPresenter() = default;

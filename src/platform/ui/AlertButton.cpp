@@ -1,0 +1,113 @@
+#include "platform/ui/AlertButton.h"
+
+#include "platform/ui/Event.h"
+#include "platform/ui/TextLayout.h"
+
+#include <cmath>
+
+namespace kw {
+
+namespace {
+
+// How far a finger may slide off a button and still press it on lifting.
+constexpr double slop = 20;
+
+} // namespace
+
+AlertButton::AlertButton(std::string title, AlertButtonStyle style, std::function<void()> action)
+    : m_title(std::move(title))
+    , m_style(style)
+    , m_action(std::move(action))
+{
+    setOpaque(false);
+}
+
+AlertButton::~AlertButton() = default;
+
+void AlertButton::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    setNeedsDisplay();
+}
+
+bool AlertButton::isInside(const Touch& touch) const
+{
+    return bounds().insetBy(-slop, -slop).contains(touch.locationInView(this));
+}
+
+void AlertButton::touchesBegan(const TouchList& touches, const Event&)
+{
+    if (touches.empty())
+        return;
+    m_tracking = true;
+    setHighlighted(true);
+}
+
+void AlertButton::touchesMoved(const TouchList& touches, const Event&)
+{
+    if (!m_tracking || touches.empty())
+        return;
+    setHighlighted(isInside(*touches.front()));
+}
+
+void AlertButton::touchesEnded(const TouchList& touches, const Event&)
+{
+    if (!m_tracking || touches.empty())
+        return;
+    m_tracking = false;
+    bool inside = isInside(*touches.front());
+    setHighlighted(false);
+    if (inside && m_action) {
+        // The action usually takes the box, and this button with it, off the screen.
+        auto keepAlive = weak_from_this().lock();
+        auto action = m_action;
+        action();
+    }
+}
+
+void AlertButton::touchesCancelled(const TouchList&, const Event&)
+{
+    m_tracking = false;
+    setHighlighted(false);
+}
+
+void AlertButton::drawRect(GraphicsContext& context, const Rect&)
+{
+    Colour fill = Colour::defaultTint();
+    Colour titleColour = Colour::white();
+    bool bold = false;
+    switch (m_style) {
+    case AlertButtonStyle::Default:
+        break;
+    case AlertButtonStyle::Plain:
+        fill = Colour::white();
+        titleColour = Colour::darkText();
+        break;
+    case AlertButtonStyle::Cancel:
+        fill = Colour::defaultTint().darker(0.4);
+        bold = true;
+        break;
+    case AlertButtonStyle::Destructive:
+        fill = Colour::rgb255(204, 40, 40);
+        bold = true;
+        break;
+    }
+    if (m_highlighted) {
+        fill = m_style == AlertButtonStyle::Destructive ? fill.darker(0.3) : Colour::selection();
+        titleColour = Colour::white();
+    }
+    Rect box = bounds().insetBy(0.5, 0.5);
+    context.fillRoundedRect(box, 8, fill);
+    if (m_style == AlertButtonStyle::Plain && !m_highlighted)
+        context.strokeRoundedRect(box, 8, Colour::white(0.72));
+
+    Font font = bold ? Font::boldSystemFont(17) : Font::systemFont(17);
+    double width = bounds().width() - 16;
+    TextLayout layout(m_title, TextStyle{font, LineBreakMode::TailTruncation, 1, TextAlignment::Center}, width);
+    double y = std::floor((bounds().height() - layout.size().height) / 2);
+    layout.draw(context, {8, y}, titleColour);
+}
+
+} // namespace kw
