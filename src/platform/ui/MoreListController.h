@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/ui/ViewController.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kw {
+
+// The list under a tab bar's "More" tab: one row per screen that has no slot of its own, with
+// its tab glyph, title and a disclosure chevron, and an "Edit" button that starts rearranging
+// the tabs. The tab bar controller fills it and hears which row was tapped.
+class MoreListController : public ViewController {
+public:
+    static constexpr double rowHeight = 44;
+
+    MoreListController();
+    ~MoreListController() override;
+
+    void setRows(std::vector<std::weak_ptr<ViewController>> rows);
+    std::size_t numberOfRows() const { return m_rows.size(); }
+    std::shared_ptr<ViewController> rowAt(std::size_t row) const;
+    // Where a row is in the list's view.
+    Rect rowRect(std::size_t row) const;
+
+    void setSelectionHandler(std::function<void(std::size_t row)> handler) { m_selected = std::move(handler); }
+    void setEditHandler(std::function<void()> handler) { m_edit = std::move(handler); }
+    // Runs as the list comes back on screen (before and after any animation).
+    void setAppearHandler(std::function<void()> handler) { m_appear = std::move(handler); }
+
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+private:
+    friend class MoreListView;
+    void rowTapped(std::size_t row);
+
+    std::vector<std::weak_ptr<ViewController>> m_rows;
+    std::function<void(std::size_t)> m_selected;
+    std::function<void()> m_edit;
+    std::function<void()> m_appear;
+};
+
+} // namespace kw
