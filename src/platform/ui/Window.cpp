@@ -180,7 +180,7 @@ void Window::display(GraphicsContext& context, const Rect& area)
     context.save();
     context.clipToRect(target);
     render(context, target);
-    if (!Application::shared().isStatusBarHidden())
+    if (!Application::shared().isStatusBarHidden() && target.intersects({0, 0, bounds().width(), Application::statusBarHeight}))
         drawStatusBar(context);
     context.restore();
     // Whatever remains dirty outside what was drawn stays for the next frame.
