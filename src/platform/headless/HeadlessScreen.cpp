@@ -73,9 +73,11 @@ bool HeadlessScreen::displayIfNeeded(ImageCanvas& canvas)
     Rect dirty = m_window->dirtyArea();
     if (dirty.isEmpty())
         return false;
-    // Whole pixels, cleared first: what is drawn over must not show through.
+    // Whole pixels, cleared first unless the window paints them all: what is drawn over must not
+    // show through.
     Rect area = dirty.integral(canvas.scale());
-    canvas.context().clearRect(area);
+    if (!m_window->coversOpaquely(area))
+        canvas.context().clearRect(area);
     m_window->display(canvas.context(), area);
     return true;
 }

@@ -533,6 +533,49 @@ void View::drawRect(GraphicsContext&, const Rect&)
 {
 }
 
+bool View::coversOpaquely(const Rect& area) const
+{
+    if (m_hidden || m_alpha < 1 || !m_transform.isIdentity() || m_cornerRadius > 0 || isNativeView()
+        || !m_backgroundColour || m_backgroundColour->a < 1)
+        return false;
+    Rect f = frame();
+    return f.minX() <= area.minX() && f.minY() <= area.minY() && f.maxX() >= area.maxX() && f.maxY() >= area.maxY();
+}
+
+bool View::subviewsCoverOpaquely(const Rect& area) const
+{
+    // What is left of the area after taking away each opaque subview's frame, as up to four
+    // rects per cut.
+    std::vector<Rect> uncovered{area};
+    for (const auto& subview : m_subviews) {
+        if (uncovered.empty())
+            break;
+        if (!subview->coversOpaquely(subview->frame()))
+            continue;
+        Rect cut = subview->frame();
+        std::vector<Rect> next;
+        for (const Rect& r : uncovered) {
+            Rect i = r.intersection(cut);
+            if (i.isEmpty()) {
+                next.push_back(r);
+                continue;
+            }
+            if (i.minY() > r.minY())
+                next.push_back({r.minX(), r.minY(), r.width(), i.minY() - r.minY()});
+            if (i.maxY() < r.maxY())
+                next.push_back({r.minX(), i.maxY(), r.width(), r.maxY() - i.maxY()});
+            if (i.minX() > r.minX())
+                next.push_back({r.minX(), i.minY(), i.minX() - r.minX(), i.height()});
+            if (i.maxX() < r.maxX())
+                next.push_back({i.maxX(), i.minY(), r.maxX() - i.maxX(), i.height()});
+        }
+        uncovered = std::move(next);
+        if (uncovered.size() > 32)
+            return false;
+    }
+    return uncovered.empty();
+}
+
 void View::render(GraphicsContext& context, const Rect& dirty)
 {
     if (m_hidden || m_alpha <= 0.001)
@@ -556,6 +599,19 @@ void View::render(GraphicsContext& context, const Rect& dirty)
             context.clipToRect(m_bounds);
         localDirty = localDirty.intersection(m_bounds);
     }
+    // A subview that paints all of the dirty area opaquely hides whatever is under it: start
+    // there. Scrolling a list then fills its rows, not the list and the window under them too.
+    std::size_t first = 0;
+    for (std::size_t i = m_subviews.size(); i-- > 0;) {
+        if (m_subviews[i]->coversOpaquely(localDirty)) {
+            first = i;
+            ownAreaDirty = false;
+            break;
+        }
+    }
+    // Rows side by side may hide this view's own background together though none does alone.
+    if (ownAreaDirty && m_backgroundColour && subviewsCoverOpaquely(localDirty.intersection(m_bounds)))
+        ownAreaDirty = false;
     if (ownAreaDirty && !isNativeView()) {
         if (m_backgroundColour && !m_backgroundColour->isClear()) {
             if (m_cornerRadius > 0)
@@ -565,8 +621,8 @@ void View::render(GraphicsContext& context, const Rect& dirty)
         }
         drawRect(context, localDirty.intersection(m_bounds));
     }
-    for (auto& subview : m_subviews)
-        subview->render(context, localDirty);
+    for (std::size_t i = first; i < m_subviews.size(); ++i)
+        m_subviews[i]->render(context, localDirty);
     if (layered)
         context.endTransparencyLayer(m_alpha);
     context.restore();

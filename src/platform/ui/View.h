@@ -133,6 +133,11 @@ public:
     // Draws this view's subtree; the backends call it for the window, clipped to what changed.
     // `dirty` is in the superview's coordinates.
     void render(GraphicsContext& context, const Rect& dirty);
+    // Whether drawing this view paints every point of `area` (superview coordinates) with no
+    // transparency: an opaque background colour over it, nothing turned or faded.
+    bool coversOpaquely(const Rect& area) const;
+    // Whether the opaque subviews together paint every point of `area` (this view's coordinates).
+    bool subviewsCoverOpaquely(const Rect& area) const;
 
     // A view the backend shows with a widget of its own (a web page, a video, a map) instead of
     // drawing it: the tree only reserves its frame.
