@@ -1,0 +1,233 @@
+// Scrolling a feed-like list frame by frame at scale 2: the view toolkit (a table with reusable
+// cells of labels and an image view, drawn through the window's dirty area) beside the floor, the
+// same rows drawn straight with Cairo and Pango from layouts made once, without a view tree. Both
+// draw onto a 640 x 960 canvas; a frame moves the list 3 points.
+#include "ListRows.h"
+
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/headless/HeadlessScreen.h"
+#include "platform/ui/FontSystem.h"
+#include "platform/ui/ImageCanvas.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+namespace kw::bench {
+namespace {
+
+constexpr int rowCount = 100;
+constexpr double scale = 2;
+constexpr double step = 3;
+const Rect listFrame{0, 20, 320, 460};
+
+const std::vector<ListRow>& rows()
+{
+    static const auto made = makeListRows(rowCount);
+    return made;
+}
+
+// A feed row: title (bold 15, up to two lines), a two-line summary, the date and the thumbnail.
+class RowCell : public TableViewCell {
+public:
+    RowCell()
+        : TableViewCell(TableViewCellStyle::Default, "row")
+    {
+        m_title->setFont(Font::boldSystemFont(15));
+        m_title->setNumberOfLines(2);
+        m_title->setLineBreakMode(LineBreakMode::TailTruncation);
+        m_summary->setFont(Font::fontWithName("GeezaPro", 11));
+        m_summary->setTextColour(Colour::gray());
+        m_summary->setNumberOfLines(2);
+        m_summary->setLineBreakMode(LineBreakMode::TailTruncation);
+        m_date->setFont(Font::systemFont(9));
+        m_date->setTextColour(Colour::lightGray());
+        m_thumbnail->setContentMode(ContentMode::Center);
+        for (const auto& view : std::initializer_list<std::shared_ptr<View>>{m_thumbnail, m_title, m_summary, m_date})
+            contentView()->addSubview(view);
+    }
+
+    void show(const ListRow& row)
+    {
+        m_thumbnail->setImage(row.thumbnail);
+        m_thumbnail->setFrame({5, 10, thumbnailBox, thumbnailBox});
+        m_title->setText(row.title);
+        m_title->setFrame({85, 5, 200, 38});
+        m_summary->setText(row.summary);
+        m_summary->setFrame({85, 42, 200, 30});
+        m_date->setText(row.date);
+        m_date->setFrame({85, rowHeight - 15, 200, 12});
+    }
+
+private:
+    std::shared_ptr<Label> m_title = std::make_shared<Label>();
+    std::shared_ptr<Label> m_summary = std::make_shared<Label>();
+    std::shared_ptr<Label> m_date = std::make_shared<Label>();
+    std::shared_ptr<ImageView> m_thumbnail = std::make_shared<ImageView>();
+};
+
+class Rows : public TableViewDataSource {
+public:
+    int numberOfRowsInSection(TableView&, int) override { return rowCount; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) override
+    {
+        auto cell = std::dynamic_pointer_cast<RowCell>(table.dequeueReusableCellWithIdentifier("row"));
+        if (!cell)
+            cell = std::make_shared<RowCell>();
+        cell->show(rows()[std::size_t(indexPath.row)]);
+        return cell;
+    }
+};
+
+// The toolkit: a table in the window; each frame scrolls it and redraws what changed.
+struct ToolkitList {
+    HeadlessScreen screen;
+    std::shared_ptr<Rows> source = std::make_shared<Rows>();
+    std::shared_ptr<TableView> table = std::make_shared<TableView>(listFrame);
+    ImageCanvas canvas{{320, 480}, scale};
+    double offset = 0;
+
+    ToolkitList()
+    {
+        table->setRowHeight(rowHeight);
+        table->setBackgroundColour(Colour::white());
+        table->setDataSource(source);
+        screen.window()->addSubview(table);
+        table->reloadData();
+        screen.displayIfNeeded(canvas);
+    }
+
+    void frame()
+    {
+        offset += step;
+        if (offset > rowCount * rowHeight - listFrame.height())
+            offset = 0;
+        table->setContentOffset({0, offset});
+        screen.displayIfNeeded(canvas);
+    }
+};
+
+// The floor: the same visible rows painted directly, text laid out once per row.
+struct StraightList {
+    struct Row {
+        PangoLayout* title;
+        PangoLayout* summary;
+        PangoLayout* date;
+        const ListRow* source;
+    };
+    std::vector<Row> laidOut;
+    ImageCanvas canvas{{320, 480}, scale};
+    double offset = 0;
+
+    static PangoLayout* layout(const std::string& text, const Font& font, int lines)
+    {
+        PangoLayout* l = pango_layout_new(fonts::context());
+        pango_layout_set_font_description(l, fonts::description(font));
+        pango_layout_set_text(l, text.data(), int(text.size()));
+        pango_layout_set_width(l, 200 * PANGO_SCALE);
+        pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
+        if (lines > 0) {
+            pango_layout_set_height(l, -lines);
+            pango_layout_set_ellipsize(l, PANGO_ELLIPSIZE_END);
+        }
+        return l;
+    }
+
+    StraightList()
+    {
+        for (const auto& row : rows())
+            laidOut.push_back({layout(row.title, Font::boldSystemFont(15), 2), layout(row.summary, Font::fontWithName("GeezaPro", 11), 2),
+                               layout(row.date, Font::systemFont(9), 1), &row});
+    }
+    ~StraightList()
+    {
+        for (auto& row : laidOut) {
+            g_object_unref(row.title);
+            g_object_unref(row.summary);
+            g_object_unref(row.date);
+        }
+    }
+
+    void frame()
+    {
+        offset += step;
+        if (offset > rowCount * rowHeight - listFrame.height())
+            offset = 0;
+        cairo_t* cr = canvas.context().cairo();
+        cairo_save(cr);
+        cairo_rectangle(cr, listFrame.x(), listFrame.y(), listFrame.width(), listFrame.height());
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        int first = int(offset / rowHeight);
+        int last = std::min(rowCount - 1, int((offset + listFrame.height()) / rowHeight));
+        for (int i = first; i <= last; ++i) {
+            const Row& row = laidOut[std::size_t(i)];
+            double top = listFrame.y() + i * rowHeight - offset;
+            const Image& thumbnail = *row.source->thumbnail;
+            cairo_set_source_surface(cr, thumbnail.cairoSurface(), 5 + (thumbnailBox - thumbnail.width()) / 2,
+                                     top + 10 + (thumbnailBox - thumbnail.height()) / 2);
+            cairo_paint(cr);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_move_to(cr, 85, top + 5);
+            pango_cairo_show_layout(cr, row.title);
+            cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+            cairo_move_to(cr, 85, top + 42);
+            pango_cairo_show_layout(cr, row.summary);
+            cairo_set_source_rgb(cr, 2.0 / 3, 2.0 / 3, 2.0 / 3);
+            cairo_move_to(cr, 85, top + rowHeight - 15);
+            pango_cairo_show_layout(cr, row.date);
+            cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+            cairo_rectangle(cr, 0, top + rowHeight - 1, 320, 1);
+            cairo_fill(cr);
+        }
+        cairo_restore(cr);
+    }
+};
+
+void scrollToolkit(benchmark::State& state)
+{
+    ToolkitList list;
+    for (auto _ : state)
+        list.frame();
+    state.SetItemsProcessed(state.iterations());
+}
+
+void scrollStraight(benchmark::State& state)
+{
+    StraightList list;
+    for (auto _ : state)
+        list.frame();
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A frame in which nothing changed: the window has nothing to draw.
+void unchangedFrame(benchmark::State& state)
+{
+    ToolkitList list;
+    list.frame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.screen.displayIfNeeded(list.canvas));
+    state.SetItemsProcessed(state.iterations());
+}
+
+} // namespace
+} // namespace kw::bench
+
+int main(int argc, char** argv)
+{
+    kw::useFontConfiguration(KW_FONT_CONFIGURATION);
+    kw::Platform::install(std::make_shared<kw::HeadlessPlatform>(kw::HeadlessRunLoop::ClockMode::Manual));
+    benchmark::RegisterBenchmark("ListScroll/toolkit_frame", kw::bench::scrollToolkit)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ListScroll/straight_cairo_pango_frame", kw::bench::scrollStraight)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ListScroll/unchanged_frame", kw::bench::unchangedFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
