@@ -17,60 +17,20 @@ constexpr double slop = 20;
 AlertButton::AlertButton(std::string title, AlertButtonStyle style, std::function<void()> action)
     : m_title(std::move(title))
     , m_style(style)
-    , m_action(std::move(action))
 {
     setOpaque(false);
+    if (action) {
+        // The action usually takes the box, and this button with it, off the screen; the
+        // control keeps itself alive while its actions run.
+        addTarget(ControlEventTouchUpInside, [action = std::move(action)](Control&) { action(); });
+    }
 }
 
 AlertButton::~AlertButton() = default;
 
-void AlertButton::setHighlighted(bool highlighted)
-{
-    if (highlighted == m_highlighted)
-        return;
-    m_highlighted = highlighted;
-    setNeedsDisplay();
-}
-
-bool AlertButton::isInside(const Touch& touch) const
+bool AlertButton::isTouchInside(const Touch& touch) const
 {
     return bounds().insetBy(-slop, -slop).contains(touch.locationInView(this));
-}
-
-void AlertButton::touchesBegan(const TouchList& touches, const Event&)
-{
-    if (touches.empty())
-        return;
-    m_tracking = true;
-    setHighlighted(true);
-}
-
-void AlertButton::touchesMoved(const TouchList& touches, const Event&)
-{
-    if (!m_tracking || touches.empty())
-        return;
-    setHighlighted(isInside(*touches.front()));
-}
-
-void AlertButton::touchesEnded(const TouchList& touches, const Event&)
-{
-    if (!m_tracking || touches.empty())
-        return;
-    m_tracking = false;
-    bool inside = isInside(*touches.front());
-    setHighlighted(false);
-    if (inside && m_action) {
-        // The action usually takes the box, and this button with it, off the screen.
-        auto keepAlive = weak_from_this().lock();
-        auto action = m_action;
-        action();
-    }
-}
-
-void AlertButton::touchesCancelled(const TouchList&, const Event&)
-{
-    m_tracking = false;
-    setHighlighted(false);
 }
 
 void AlertButton::drawRect(GraphicsContext& context, const Rect&)
@@ -94,13 +54,13 @@ void AlertButton::drawRect(GraphicsContext& context, const Rect&)
         bold = true;
         break;
     }
-    if (m_highlighted) {
+    if (isHighlighted()) {
         fill = m_style == AlertButtonStyle::Destructive ? fill.darker(0.3) : Colour::selection();
         titleColour = Colour::white();
     }
     Rect box = bounds().insetBy(0.5, 0.5);
     context.fillRoundedRect(box, 8, fill);
-    if (m_style == AlertButtonStyle::Plain && !m_highlighted)
+    if (m_style == AlertButtonStyle::Plain && !isHighlighted())
         context.strokeRoundedRect(box, 8, Colour::white(0.72));
 
     Font font = bold ? Font::boldSystemFont(17) : Font::systemFont(17);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "platform/ui/Control.h"
 
 #include <functional>
 #include <string>
@@ -18,37 +18,26 @@ enum class AlertButtonStyle {
     Destructive,
 };
 
-// One button of an alert or an action sheet. It tracks its own touch (lighting up while the
-// finger is on it) and runs its action when the finger lifts on it, so the boxes do not depend
-// on the general button control.
-class AlertButton : public View {
+// One button of an alert or an action sheet: lights up while the finger is on it and runs its
+// action on touch-up-inside. The buttons stand close together, so a finger may stray less far off
+// one than off an ordinary control before it stops counting.
+class AlertButton : public Control {
 public:
     AlertButton(std::string title, AlertButtonStyle style, std::function<void()> action);
     ~AlertButton() override;
 
     const std::string& title() const { return m_title; }
     AlertButtonStyle style() const { return m_style; }
-    bool isHighlighted() const { return m_highlighted; }
 
     static constexpr double height = 44;
 
-    void touchesBegan(const TouchList& touches, const Event& event) override;
-    void touchesMoved(const TouchList& touches, const Event& event) override;
-    void touchesEnded(const TouchList& touches, const Event& event) override;
-    void touchesCancelled(const TouchList& touches, const Event& event) override;
-
 protected:
     void drawRect(GraphicsContext& context, const Rect& dirty) override;
+    bool isTouchInside(const Touch& touch) const override;
 
 private:
-    void setHighlighted(bool highlighted);
-    bool isInside(const Touch& touch) const;
-
     std::string m_title;
     AlertButtonStyle m_style = AlertButtonStyle::Default;
-    std::function<void()> m_action;
-    bool m_highlighted = false;
-    bool m_tracking = false;
 };
 
 } // namespace kw

@@ -72,7 +72,9 @@ protected:
     virtual bool continueTracking(const Touch& touch);
     virtual void endTracking(const Touch& touch);
     virtual void cancelTracking();
-    bool isTouchInside(const Touch& touch) const;
+    // Whether the finger counts as on the control: within touchSlop of its bounds, unless a
+    // control packed among others (an alert's stacked buttons) allows less.
+    virtual bool isTouchInside(const Touch& touch) const;
 
 private:
     struct Target {

@@ -321,6 +321,13 @@ void GraphicsContext::drawImage(const Image& image, const Rect& r, ContentMode m
     cairo_restore(m_cairo);
 }
 
+void GraphicsContext::drawGlyphInBox(const Image& image, const Rect& box, const Colour& colour)
+{
+    Size size{double(image.width()), double(image.height())};
+    bool fits = size.width <= box.width() && size.height <= box.height();
+    drawImageMask(image, rectForContentMode(fits ? ContentMode::Center : ContentMode::ScaleAspectFit, size, box), colour);
+}
+
 void GraphicsContext::drawImageMask(const Image& image, const Rect& r, const Colour& colour)
 {
     if (r.isEmpty())

@@ -99,6 +99,9 @@ public:
     void drawImage(const Image& image, const Rect& r, ContentMode mode, double alpha = 1);
     // Paints the image's shape (its alpha) in one colour: template glyphs such as tab and bar icons.
     void drawImageMask(const Image& image, const Rect& r, const Colour& colour);
+    // A tab's glyph as a mask in `box`: at its own size, centred, when it fits, else scaled down
+    // keeping its shape, so glyphs of any size line up in tab bars and lists.
+    void drawGlyphInBox(const Image& image, const Rect& box, const Colour& colour);
 
     // Everything drawn until endTransparencyLayer() is composited at once with the opacity: a
     // view with alpha below 1 fades as a whole, not each of its parts.

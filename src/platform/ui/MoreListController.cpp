@@ -2,106 +2,110 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Event.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/TextLayout.h"
-#include "platform/ui/View.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kw {
 
-// Draws the rows itself: a handful of rows needs no scrolling on a 480-point screen.
-class MoreListView : public View {
+namespace {
+
+constexpr double glyphLeft = 10;
+constexpr double glyphSide = 30;
+constexpr double titleLeft = 50;
+
+// A tab's image drawn as a template: its shape in gray, white over the selection, like the
+// glyphs of the tab bar the screen came from.
+class TemplateGlyphView : public ImageView {
 public:
-    explicit MoreListView(MoreListController& owner, const Rect& frame)
-        : View(frame)
-        , m_owner(&owner)
-    {
-        setBackgroundColour(Colour::white());
-        setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    }
-
-    void detach() { m_owner = nullptr; }
-
-    int rowAt(Point point) const
-    {
-        if (!m_owner || point.y < 0)
-            return -1;
-        auto row = std::size_t(point.y / MoreListController::rowHeight);
-        return row < m_owner->numberOfRows() ? int(row) : -1;
-    }
-
-    void touchesBegan(const TouchList& touches, const Event&) override { setPressed(rowAt(touches.front()->locationInView(this))); }
-    void touchesMoved(const TouchList& touches, const Event&) override
-    {
-        if (rowAt(touches.front()->locationInView(this)) != m_pressed)
-            setPressed(-1);
-    }
-    void touchesEnded(const TouchList& touches, const Event&) override
-    {
-        int row = rowAt(touches.front()->locationInView(this));
-        bool tapped = row >= 0 && row == m_pressed;
-        setPressed(-1);
-        if (tapped && m_owner)
-            m_owner->rowTapped(std::size_t(row));
-    }
-    void touchesCancelled(const TouchList&, const Event&) override { setPressed(-1); }
+    TemplateGlyphView() { setOpaque(false); }
 
 protected:
-    void drawRect(GraphicsContext& context, const Rect& dirty) override
+    void drawRect(GraphicsContext& context, const Rect&) override
     {
-        View::drawRect(context, dirty);
-        if (!m_owner)
-            return;
-        double width = bounds().width();
-        for (std::size_t i = 0; i < m_owner->numberOfRows(); ++i) {
-            Rect row = m_owner->rowRect(i);
-            bool pressed = int(i) == m_pressed;
-            if (pressed)
-                context.fillLinearGradient(row, {0, row.minY()}, {0, row.maxY()},
-                                           {{0, Colour::selection().lighter(0.15)}, {1, Colour::selection()}});
-            Colour ink = pressed ? Colour::white() : Colour::darkText();
-            auto controller = m_owner->rowAt(i);
-            if (!controller)
-                continue;
-            auto& item = controller->tabBarItem();
-            Rect glyph{10, row.minY() + 7, 30, 30};
-            if (item.image()) {
-                Size size{double(item.image()->width()), double(item.image()->height())};
-                Rect placed = size.width <= 30 && size.height <= 30
-                                  ? rectForContentMode(ContentMode::Center, size, glyph)
-                                  : rectForContentMode(ContentMode::ScaleAspectFit, size, glyph);
-                context.drawImageMask(*item.image(), placed, pressed ? Colour::white() : Colour::white(0.35));
-            }
-            TextStyle style;
-            style.font = Font::boldSystemFont(18);
-            style.numberOfLines = 1;
-            style.lineBreakMode = LineBreakMode::TailTruncation;
-            TextLayout title(item.title().value_or(controller->title().value_or("")), style, width - 50 - 30);
-            title.draw(context, {50, std::round(row.midY() - title.size().height / 2)}, ink);
-            // The disclosure chevron: this row leads on to another screen.
-            Path chevron;
-            chevron.moveTo({width - 20, row.midY() - 5}).lineTo({width - 15, row.midY()}).lineTo({width - 20, row.midY() + 5});
-            context.strokePath(chevron, pressed ? Colour::white() : Colour::gray(), 2.5);
-            context.drawLine({0, row.maxY() - 0.5}, {width, row.maxY() - 0.5}, Colour::white(0.87));
-        }
+        if (image())
+            context.drawGlyphInBox(*image(), bounds(), isHighlighted() ? Colour::white() : Colour::white(0.35));
+    }
+};
+
+// A row of the list: the glyph in a fixed box so the titles line up whatever the images' sizes.
+class MoreListCell : public TableViewCell {
+public:
+    static constexpr const char* identifier = "MoreListCell";
+
+    MoreListCell()
+        : TableViewCell(TableViewCellStyle::Default, identifier)
+    {
+        m_glyph = std::make_shared<TemplateGlyphView>();
+        m_glyph->setUserInteractionEnabled(false);
+        contentView()->addSubview(m_glyph);
+        textLabel()->setFont(Font::boldSystemFont(18));
+        setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    }
+
+    void show(ViewController& controller)
+    {
+        auto& item = controller.tabBarItem();
+        m_glyph->setImage(item.image());
+        textLabel()->setText(item.title().value_or(controller.title().value_or("")));
+    }
+
+protected:
+    void layoutSubviews() override
+    {
+        TableViewCell::layoutSubviews();
+        Rect content = contentView()->frame();
+        Rect cell = bounds();
+        m_glyph->setFrame({glyphLeft - content.x(), std::round((cell.height() - glyphSide) / 2), glyphSide, glyphSide});
+        Rect title = textLabel()->frame();
+        double left = titleLeft - content.x();
+        textLabel()->setFrame({left, title.y(), std::max(0.0, content.width() - left - glyphLeft), title.height()});
     }
 
 private:
-    void setPressed(int row)
+    std::shared_ptr<TemplateGlyphView> m_glyph;
+};
+
+} // namespace
+
+// Feeds the table from the controller's rows and passes taps back to it.
+class MoreListRows : public TableViewDataSource, public TableViewDelegate {
+public:
+    explicit MoreListRows(MoreListController& owner)
+        : m_owner(owner)
     {
-        if (row == m_pressed)
-            return;
-        m_pressed = row;
-        setNeedsDisplay();
     }
 
-    MoreListController* m_owner;
-    int m_pressed = -1;
+    int numberOfRowsInSection(TableView&, int) override { return int(m_owner.numberOfRows()); }
+
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) override
+    {
+        auto reused = std::dynamic_pointer_cast<MoreListCell>(table.dequeueReusableCellWithIdentifier(MoreListCell::identifier));
+        auto cell = reused ? reused : std::make_shared<MoreListCell>();
+        if (auto controller = m_owner.rowAt(std::size_t(indexPath.row)))
+            cell->show(*controller);
+        return cell;
+    }
+
+    bool canEditRowAtIndexPath(TableView&, const IndexPath&) override { return false; }
+
+    void didSelectRowAtIndexPath(TableView& table, const IndexPath& indexPath) override
+    {
+        // The row leads to its screen; coming back shows the list unselected.
+        table.deselectRowAtIndexPath(indexPath, false);
+        m_owner.rowTapped(std::size_t(indexPath.row));
+    }
+
+private:
+    MoreListController& m_owner;
 };
 
 MoreListController::MoreListController()
+    : m_tableRows(std::make_shared<MoreListRows>(*this))
 {
     setTitle("More");
     navigationItem().setRightBarButtonItem(
@@ -114,15 +118,20 @@ MoreListController::MoreListController()
 MoreListController::~MoreListController()
 {
     navigationItem().setRightBarButtonItem(nullptr);
-    if (isViewLoaded())
-        static_cast<MoreListView&>(*view()).detach();
+}
+
+std::shared_ptr<TableView> MoreListController::tableView() const
+{
+    if (!isViewLoaded())
+        return nullptr;
+    return std::static_pointer_cast<TableView>(const_cast<MoreListController*>(this)->view());
 }
 
 void MoreListController::setRows(std::vector<std::weak_ptr<ViewController>> rows)
 {
     m_rows = std::move(rows);
-    if (isViewLoaded())
-        view()->setNeedsDisplay();
+    if (auto table = tableView())
+        table->reloadData();
 }
 
 std::shared_ptr<ViewController> MoreListController::rowAt(std::size_t row) const
@@ -132,20 +141,27 @@ std::shared_ptr<ViewController> MoreListController::rowAt(std::size_t row) const
 
 Rect MoreListController::rowRect(std::size_t row) const
 {
-    double width = isViewLoaded() ? const_cast<MoreListController*>(this)->view()->bounds().width() : 320;
-    return {0, double(row) * rowHeight, width, rowHeight};
+    if (auto table = tableView())
+        return table->rectForRowAtIndexPath({0, int(row)});
+    return {0, double(row) * rowHeight, 320, rowHeight};
 }
 
 void MoreListController::loadView()
 {
-    setView(std::make_shared<MoreListView>(*this, Application::shared().applicationFrame()));
+    auto table = std::make_shared<TableView>(Application::shared().applicationFrame());
+    table->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    table->setRowHeight(rowHeight);
+    table->setDataSource(m_tableRows);
+    table->setDelegate(m_tableRows);
+    setView(table);
 }
 
 void MoreListController::viewWillAppear(bool)
 {
     if (m_appear)
         m_appear();
-    view()->setNeedsDisplay();
+    if (auto table = tableView())
+        table->reloadData();
 }
 
 void MoreListController::viewDidAppear(bool)

@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationBar.h"
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextLayout.h"
@@ -24,14 +25,17 @@ Font backFont()
     return Font::boldSystemFont(12);
 }
 
-// The back button: a pill with a point on its left, titled after the screen below. It tracks
-// the finger itself and goes dark while pressed, so it works without any other control.
-class BackButton : public View {
+// The back button: a pill with a point on its left, titled after the screen below, that goes
+// dark while pressed.
+class BackButton : public Control {
 public:
     explicit BackButton(std::function<void()> action)
-        : m_action(std::move(action))
     {
         setOpaque(false);
+        addTarget(ControlEventTouchUpInside, [action = std::move(action)](Control&) {
+            if (action)
+                action();
+        });
     }
 
     void setTitle(std::string title)
@@ -58,21 +62,13 @@ public:
         return bounds().insetBy(-6, -8).contains(point);
     }
 
-    void touchesBegan(const TouchList&, const Event&) override { setPressed(true); }
-    void touchesMoved(const TouchList& touches, const Event& event) override
-    {
-        setPressed(pointInside(touches.front()->locationInView(this), &event));
-    }
-    void touchesEnded(const TouchList& touches, const Event& event) override
-    {
-        bool inside = pointInside(touches.front()->locationInView(this), &event);
-        setPressed(false);
-        if (inside && m_action)
-            m_action();
-    }
-    void touchesCancelled(const TouchList&, const Event&) override { setPressed(false); }
-
 protected:
+    // The bar is crowded: a finger that leaves the pill's touch area has left the button.
+    bool isTouchInside(const Touch& touch) const override
+    {
+        return pointInside(touch.locationInView(this), nullptr);
+    }
+
     void drawRect(GraphicsContext& context, const Rect&) override
     {
         Rect b = bounds().insetBy(0.5, 0.5);
@@ -86,7 +82,7 @@ protected:
             .arc({b.maxX() - r, b.maxY() - r}, r, 0, std::numbers::pi / 2)
             .lineTo({b.minX() + arrowWidth, b.maxY()})
             .close();
-        Colour body = m_pressed ? m_tint.darker(0.45) : m_tint.darker(0.15);
+        Colour body = isHighlighted() ? m_tint.darker(0.45) : m_tint.darker(0.15);
         context.fillPathWithLinearGradient(path, {0, b.minY()}, {0, b.maxY()},
                                            {{0, body.lighter(0.12)}, {1, body.darker(0.08)}});
         context.strokePath(path, m_tint.darker(0.5), 1);
@@ -101,18 +97,8 @@ protected:
     }
 
 private:
-    void setPressed(bool pressed)
-    {
-        if (pressed == m_pressed)
-            return;
-        m_pressed = pressed;
-        setNeedsDisplay();
-    }
-
     std::string m_title;
     Colour m_tint = Colour::defaultTint();
-    bool m_pressed = false;
-    std::function<void()> m_action;
 };
 
 std::shared_ptr<View> viewForItem(const std::shared_ptr<BarButtonItem>& item)
@@ -128,7 +114,7 @@ NavigationBar::NavigationBar()
 }
 
 NavigationBar::NavigationBar(const Rect& frame)
-    : View(frame)
+    : BarView(frame)
 {
     setAutoresizingMask(AutoresizingFlexibleWidth);
     m_titleLabel = std::make_shared<Label>();
@@ -145,32 +131,10 @@ NavigationBar::~NavigationBar()
     setItems(nullptr, nullptr);
 }
 
-void NavigationBar::setTintColour(std::optional<Colour> tint)
+void NavigationBar::appearanceChanged()
 {
-    m_tint = tint;
+    setOpaque(!isTranslucent());
     itemsChanged();
-    setNeedsDisplay();
-}
-
-void NavigationBar::setBarStyle(BarStyle style)
-{
-    m_barStyle = style;
-    itemsChanged();
-    setNeedsDisplay();
-}
-
-void NavigationBar::setTranslucent(bool translucent)
-{
-    m_translucent = translucent;
-    setOpaque(!translucent);
-    setNeedsDisplay();
-}
-
-Colour NavigationBar::barColour() const
-{
-    if (m_barStyle == BarStyle::Black)
-        return Colour::white(0.12);
-    return m_tint.value_or(Colour::defaultTint());
 }
 
 void NavigationBar::setItems(NavigationItem* top, NavigationItem* back)
@@ -326,16 +290,11 @@ void NavigationBar::layoutSubviews()
 
 void NavigationBar::drawRect(GraphicsContext& context, const Rect&)
 {
+    drawBarBackground(context);
     Rect b = bounds();
     Colour base = barColour();
-    double alpha = m_translucent ? 0.8 : 1;
-    context.fillLinearGradient(b, {0, b.minY()}, {0, b.maxY()},
-                               {{0, base.lighter(0.3).withAlpha(alpha)},
-                                {0.5, base.lighter(0.08).withAlpha(alpha)},
-                                {0.5, base.withAlpha(alpha)},
-                                {1, base.darker(0.08).withAlpha(alpha)}});
-    context.drawLine({b.minX(), b.minY() + 0.5}, {b.maxX(), b.minY() + 0.5}, base.lighter(0.45).withAlpha(alpha));
-    context.drawLine({b.minX(), b.maxY() - 0.5}, {b.maxX(), b.maxY() - 0.5}, base.darker(0.45).withAlpha(alpha));
+    context.drawLine({b.minX(), b.minY() + 0.5}, {b.maxX(), b.minY() + 0.5}, barShade(base.lighter(0.45)));
+    context.drawLine({b.minX(), b.maxY() - 0.5}, {b.maxX(), b.maxY() - 0.5}, barShade(base.darker(0.45)));
 }
 
 } // namespace kw

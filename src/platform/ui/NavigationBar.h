@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "platform/ui/BarView.h"
 
 #include <functional>
 #include <memory>
@@ -13,17 +13,12 @@ class BarButtonItem;
 class Label;
 class NavigationItem;
 
-enum class BarStyle {
-    Default,
-    Black,
-};
-
 // The 44-point bar across the top of a navigation stack: the top screen's title (or its title
 // view) centred in bold white, a back button titled after the screen below, and the screen's
 // left and right items. The bar paints a gradient in its tint and keeps everything else as
 // subviews, so a view a screen adds and sends to the back (a header image) shows under the
 // title and the buttons.
-class NavigationBar : public View {
+class NavigationBar : public BarView {
 public:
     static constexpr double height = 44;
 
@@ -31,14 +26,7 @@ public:
     explicit NavigationBar(const Rect& frame);
     ~NavigationBar() override;
 
-    // The bar's tint; Colour::defaultTint() when none is set.
-    const std::optional<Colour>& tintColour() const { return m_tint; }
-    void setTintColour(std::optional<Colour> tint);
-    BarStyle barStyle() const { return m_barStyle; }
-    void setBarStyle(BarStyle style);
-    // A translucent bar lets the content below show through it, and the content runs under it.
-    bool isTranslucent() const { return m_translucent; }
-    void setTranslucent(bool translucent);
+    // A translucent navigation bar also lets the content run under it (see BarView).
 
     // What the bar shows: the top item, and the item of the screen below it (which titles the
     // back button), or none at the bottom of a stack. The items belong to the screens; the
@@ -62,20 +50,15 @@ public:
     const std::shared_ptr<View>& leftItemView() const { return m_leftView; }
     const std::shared_ptr<View>& rightItemView() const { return m_rightView; }
 
-    // The colour the bar's body is painted in (its tint, or near black in the black style).
-    Colour barColour() const;
-
 protected:
     void drawRect(GraphicsContext& context, const Rect& dirty) override;
     void layoutSubviews() override;
+    void appearanceChanged() override;
 
 private:
     void itemsChanged();
     void replaceView(std::shared_ptr<View>& slot, std::shared_ptr<View> view);
 
-    std::optional<Colour> m_tint;
-    BarStyle m_barStyle = BarStyle::Default;
-    bool m_translucent = false;
     NavigationItem* m_top = nullptr;
     NavigationItem* m_back = nullptr;
     std::optional<std::string> m_fallbackBackTitle;

@@ -241,6 +241,20 @@ bool ScrollView::isTrackingTouchIn(const TouchList& touches) const
     return tracked && std::find(touches.begin(), touches.end(), tracked) != touches.end();
 }
 
+bool ScrollView::liftTouches(const TouchList& touches)
+{
+    std::erase_if(m_touches, [&](const std::weak_ptr<Touch>& weak) {
+        auto touch = weak.lock();
+        return !touch || std::find(touches.begin(), touches.end(), touch) != touches.end();
+    });
+    if (!m_zooming)
+        return false;
+    if (m_touches.size() < 2)
+        endZooming();
+    m_trackingTouch.reset();
+    return true;
+}
+
 std::shared_ptr<View> ScrollView::hitTest(Point point, const Event* event)
 {
     if (!View::hitTest(point, event))
@@ -439,16 +453,8 @@ void ScrollView::touchesEnded(const TouchList& touches, const Event& event)
 {
     if (m_forwarding > 0)
         return;
-    std::erase_if(m_touches, [&](const std::weak_ptr<Touch>& weak) {
-        auto touch = weak.lock();
-        return !touch || std::find(touches.begin(), touches.end(), touch) != touches.end();
-    });
-    if (m_zooming) {
-        if (m_touches.size() < 2)
-            endZooming();
-        m_trackingTouch.reset();
+    if (liftTouches(touches))
         return;
-    }
     if (!isTrackingTouchIn(touches)) {
         if (m_contentBegan && !m_dragging)
             forward(touches, event, TouchPhase::Ended);
@@ -483,16 +489,8 @@ void ScrollView::touchesCancelled(const TouchList& touches, const Event& event)
 {
     if (m_forwarding > 0)
         return;
-    std::erase_if(m_touches, [&](const std::weak_ptr<Touch>& weak) {
-        auto touch = weak.lock();
-        return !touch || std::find(touches.begin(), touches.end(), touch) != touches.end();
-    });
-    if (m_zooming) {
-        if (m_touches.size() < 2)
-            endZooming();
-        m_trackingTouch.reset();
+    if (liftTouches(touches))
         return;
-    }
     if (!isTrackingTouchIn(touches))
         return;
     cancelContentTouch(&event);

@@ -159,6 +159,9 @@ private:
     // The fingers down on this view, oldest first.
     TouchList activeTouches();
     bool isTrackingTouchIn(const TouchList& touches) const;
+    // Forgets the fingers that lifted or were cancelled. True when they belonged to a pinch,
+    // which ends once fewer than two fingers are left; nothing more is to be done with them.
+    bool liftTouches(const TouchList& touches);
     // The innermost scroll view under the content target that would move along `delta` itself.
     bool contentWantsScroll(Point delta) const;
 

@@ -163,12 +163,7 @@ void TabBar::drawRect(GraphicsContext& context, const Rect&)
 
         Rect glyph{std::round(slot.midX() - glyphSize / 2), 3, glyphSize, glyphSize};
         if (item.image()) {
-            // The glyph keeps its shape inside the 30-point box.
-            Size size{double(item.image()->width()), double(item.image()->height())};
-            Rect placed = rectForContentMode(ContentMode::ScaleAspectFit, size, glyph);
-            if (size.width <= glyphSize && size.height <= glyphSize)
-                placed = rectForContentMode(ContentMode::Center, size, glyph);
-            context.drawImageMask(*item.image(), placed, colour);
+            context.drawGlyphInBox(*item.image(), glyph, colour);
         } else if (i == m_more) {
             drawMoreDots(context, glyph.center(), colour);
         }

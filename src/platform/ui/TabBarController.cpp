@@ -97,13 +97,8 @@ protected:
             Colour ink = picked ? Colour::white() : Colour::white(0.3);
             auto& item = controllers[i]->tabBarItem();
             Rect glyph{std::round(cell.midX() - 15), cell.minY() + 12, 30, 30};
-            if (item.image()) {
-                Size size{double(item.image()->width()), double(item.image()->height())};
-                Rect placed = size.width <= 30 && size.height <= 30
-                                  ? rectForContentMode(ContentMode::Center, size, glyph)
-                                  : rectForContentMode(ContentMode::ScaleAspectFit, size, glyph);
-                context.drawImageMask(*item.image(), placed, ink);
-            }
+            if (item.image())
+                context.drawGlyphInBox(*item.image(), glyph, ink);
             TextStyle style;
             style.font = Font::boldSystemFont(11);
             style.numberOfLines = 1;

@@ -4,32 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <glib.h>
-#include <pango/pango.h>
-#include <vector>
 
 namespace kw {
-
-std::size_t previousCharacterBoundary(std::string_view text, std::size_t offset)
-{
-    offset = std::min(offset, text.size());
-    if (offset == 0)
-        return 0;
-    const char* begin = text.data();
-    if (!g_utf8_validate(begin, gssize(offset), nullptr)) {
-        // Not text Pango can segment: step back one code point by its lead byte.
-        const char* previous = g_utf8_find_prev_char(begin, begin + offset);
-        return previous ? std::size_t(previous - begin) : 0;
-    }
-    glong characters = g_utf8_strlen(begin, gssize(offset));
-    std::vector<PangoLogAttr> attributes(std::size_t(characters) + 1);
-    pango_get_log_attrs(begin, int(offset), -1, pango_language_get_default(), attributes.data(), int(attributes.size()));
-    for (glong i = characters - 1; i > 0; --i) {
-        if (attributes[std::size_t(i)].is_cursor_position)
-            return std::size_t(g_utf8_offset_to_pointer(begin, i) - begin);
-    }
-    return 0;
-}
 
 namespace {
 
@@ -45,23 +21,58 @@ std::size_t codePointCount(std::string_view text)
 
 TextField::TextField()
 {
-    setOpaque(false);
+    connectEditor();
 }
 
 TextField::TextField(const Rect& frame)
     : Control(frame)
 {
-    setOpaque(false);
+    connectEditor();
 }
 
 TextField::~TextField() = default;
 
+void TextField::connectEditor()
+{
+    setOpaque(false);
+    m_editor.setHooks({
+        .shouldBegin = [this] {
+            auto delegate = m_delegate.lock();
+            return !delegate || delegate->textFieldShouldBeginEditing(*this);
+        },
+        .didBegin = [this] {
+            if (m_clearsOnBeginEditing)
+                m_editor.setText({});
+            setNeedsDisplay();
+            if (auto delegate = m_delegate.lock())
+                delegate->textFieldDidBeginEditing(*this);
+            sendActionsForControlEvents(ControlEventEditingDidBegin);
+        },
+        .shouldEnd = [this] {
+            auto delegate = m_delegate.lock();
+            return !delegate || delegate->textFieldShouldEndEditing(*this);
+        },
+        .didEnd = [this] {
+            setNeedsDisplay();
+            if (auto delegate = m_delegate.lock())
+                delegate->textFieldDidEndEditing(*this);
+            sendActionsForControlEvents(ControlEventEditingDidEnd);
+        },
+        .shouldChange = [this](TextRange range, std::string_view replacement) {
+            auto delegate = m_delegate.lock();
+            return !delegate || delegate->shouldChangeCharactersInRange(*this, range, replacement);
+        },
+        .didChange = [this] {
+            setNeedsDisplay();
+            sendActionsForControlEvents(ControlEventEditingChanged);
+        },
+    });
+}
+
 void TextField::setText(std::string text)
 {
-    if (text == m_text)
-        return;
-    m_text = std::move(text);
-    setNeedsDisplay();
+    if (m_editor.setText(std::move(text)))
+        setNeedsDisplay();
 }
 
 void TextField::setPlaceholder(std::optional<std::string> placeholder)
@@ -115,9 +126,9 @@ void TextField::setSecureTextEntry(bool secure)
 std::string TextField::displayedText() const
 {
     if (!m_secureTextEntry)
-        return m_text;
+        return m_editor.text();
     std::string bullets;
-    for (std::size_t i = codePointCount(m_text); i > 0; --i)
+    for (std::size_t i = codePointCount(m_editor.text()); i > 0; --i)
         bullets += "\u2022";
     return bullets;
 }
@@ -125,7 +136,7 @@ std::string TextField::displayedText() const
 void TextField::setEnabled(bool enabled)
 {
     Control::setEnabled(enabled);
-    if (!enabled && m_editing)
+    if (!enabled && isEditing())
         resignFirstResponder();
 }
 
@@ -150,83 +161,27 @@ bool TextField::canBecomeFirstResponder() const
 
 bool TextField::becomeFirstResponder()
 {
-    if (m_editing)
-        return true;
-    Window* window = this->window();
-    if (!window || !canBecomeFirstResponder())
-        return false;
-    // The delegate may drop the last reference to this field from its callbacks.
-    auto keepAlive = weak_from_this().lock();
-    auto delegate = m_delegate.lock();
-    if (delegate && !delegate->textFieldShouldBeginEditing(*this))
-        return false;
-    if (Responder* current = window->firstResponder(); current && current != this) {
-        if (!current->resignFirstResponder())
-            return false;
-    }
-    window->setFirstResponder(this);
-    m_editing = true;
-    if (m_clearsOnBeginEditing)
-        m_text.clear();
-    setNeedsDisplay();
-    if (delegate)
-        delegate->textFieldDidBeginEditing(*this);
-    sendActionsForControlEvents(ControlEventEditingDidBegin);
-    return true;
+    return m_editor.beginEditing();
 }
 
 bool TextField::resignFirstResponder()
 {
-    if (!m_editing)
-        return true;
-    Window* window = this->window();
-    // Leaving the window ends editing whatever the delegate thinks.
-    bool forced = !window || window->firstResponder() != this;
-    auto keepAlive = weak_from_this().lock();
-    auto delegate = m_delegate.lock();
-    if (!forced && delegate && !delegate->textFieldShouldEndEditing(*this))
-        return false;
-    m_editing = false;
-    if (window && window->firstResponder() == this)
-        window->setFirstResponder(nullptr);
-    setNeedsDisplay();
-    if (delegate)
-        delegate->textFieldDidEndEditing(*this);
-    sendActionsForControlEvents(ControlEventEditingDidEnd);
-    return true;
-}
-
-bool TextField::replace(TextRange range, std::string_view replacement)
-{
-    range.location = std::min(range.location, m_text.size());
-    range.length = std::min(range.length, m_text.size() - range.location);
-    auto keepAlive = weak_from_this().lock();
-    if (auto delegate = m_delegate.lock(); delegate && !delegate->shouldChangeCharactersInRange(*this, range, replacement))
-        return false;
-    m_text.replace(range.location, range.length, replacement);
-    setNeedsDisplay();
-    sendActionsForControlEvents(ControlEventEditingChanged);
-    return true;
+    return m_editor.endEditing();
 }
 
 void TextField::insertText(std::string_view text)
 {
-    if (!m_editing || text.empty())
-        return;
-    replace({m_text.size(), 0}, text);
+    m_editor.insertAtEnd(text);
 }
 
 void TextField::deleteBackward()
 {
-    if (!m_editing || m_text.empty())
-        return;
-    std::size_t start = previousCharacterBoundary(m_text, m_text.size());
-    replace({start, m_text.size() - start}, {});
+    m_editor.deleteBackward();
 }
 
 bool TextField::insertNewline()
 {
-    if (!m_editing)
+    if (!isEditing())
         return false;
     auto keepAlive = weak_from_this().lock();
     if (auto delegate = m_delegate.lock())
@@ -242,9 +197,9 @@ void TextField::endTracking(const Touch& touch)
 
 Font TextField::displayFont() const
 {
-    if (!m_adjustsFontSizeToFitWidth || m_text.empty())
+    if (!m_adjustsFontSizeToFitWidth || m_editor.text().empty())
         return m_font;
-    double width = textRectForBounds(bounds()).width() - (m_editing ? caretWidth + 1 : 0);
+    double width = textRectForBounds(bounds()).width() - (isEditing() ? caretWidth + 1 : 0);
     std::string shown = displayedText();
     double minimum = m_minimumFontSize > 0 ? m_minimumFontSize : std::min(m_font.pointSize(), 8.0);
     Font font = m_font;
@@ -290,14 +245,14 @@ void TextField::drawRect(GraphicsContext& context, const Rect&)
     double y = textRect.y() + std::floor((textRect.height() - lineHeight) / 2);
     TextLayout layout(drawn, TextStyle{font, LineBreakMode::Clip, 1, TextAlignment::Left}, 0);
     double width = drawn.empty() ? 0 : layout.size().width;
-    double room = textRect.width() - (m_editing ? caretWidth + 1 : 0);
+    double room = textRect.width() - (isEditing() ? caretWidth + 1 : 0);
     double x = textRect.x();
     if (width <= room) {
         if (m_alignment == TextAlignment::Center)
             x += std::floor((room - width) / 2);
         else if (m_alignment == TextAlignment::Right)
             x += room - width;
-    } else if (m_editing && !showingPlaceholder) {
+    } else if (isEditing() && !showingPlaceholder) {
         // Typing past the edge: keep the end of the text, where the caret is, in view.
         x += room - width;
     }
@@ -306,7 +261,7 @@ void TextField::drawRect(GraphicsContext& context, const Rect&)
     context.clipToRect(textRect);
     if (!drawn.empty())
         layout.draw(context, {x, y}, colour);
-    if (m_editing) {
+    if (isEditing()) {
         double caretX = showingPlaceholder ? (m_alignment == TextAlignment::Left ? textRect.x() : m_alignment == TextAlignment::Center ? textRect.x() + std::floor(room / 2) : textRect.x() + room)
                                            : x + width;
         context.fillRect({caretX, y, caretWidth, lineHeight}, Colour::selection());

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/TextLayout.h"
 
 #include <cstddef>
@@ -13,18 +14,6 @@
 namespace kw {
 
 class TextField;
-
-// A span of UTF-8 text in bytes: what an edit replaces.
-struct TextRange {
-    std::size_t location = 0;
-    std::size_t length = 0;
-    friend bool operator==(const TextRange&, const TextRange&) = default;
-};
-
-// Where the character ending at byte `offset` starts: deleting backwards removes a whole
-// user-perceived character (a letter with its accents, an emoji with its modifiers), never part
-// of one.
-std::size_t previousCharacterBoundary(std::string_view text, std::size_t offset);
 
 enum class TextBorderStyle {
     None,
@@ -82,7 +71,7 @@ public:
     explicit TextField(const Rect& frame);
     ~TextField() override;
 
-    const std::string& text() const { return m_text; }
+    const std::string& text() const { return m_editor.text(); }
     void setText(std::string text);
     // Shown in gray while the text is empty.
     const std::optional<std::string>& placeholder() const { return m_placeholder; }
@@ -119,7 +108,7 @@ public:
     void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<TextFieldDelegate> delegate() const { return m_delegate.lock(); }
 
-    bool isEditing() const { return m_editing; }
+    bool isEditing() const { return m_editor.isEditing(); }
 
     // Where the text goes inside the border.
     Rect textRectForBounds(const Rect& bounds) const;
@@ -129,7 +118,7 @@ public:
     bool canBecomeFirstResponder() const override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
-    bool isFirstResponder() const override { return m_editing; }
+    bool isFirstResponder() const override { return m_editor.isEditing(); }
     void insertText(std::string_view text) override;
     void deleteBackward() override;
     bool insertNewline() override;
@@ -139,11 +128,10 @@ protected:
     void endTracking(const Touch& touch) override;
 
 private:
-    // Replaces `range` with `replacement` when the delegate agrees; true when it did.
-    bool replace(TextRange range, std::string_view replacement);
+    void connectEditor();
     Font displayFont() const;
 
-    std::string m_text;
+    TextEditor m_editor{*this};
     std::optional<std::string> m_placeholder;
     Font m_font = Font::systemFont(17);
     Colour m_textColour = Colour::black();
@@ -157,7 +145,6 @@ private:
     ReturnKeyType m_returnKeyType = ReturnKeyType::Default;
     AutocapitalizationType m_autocapitalization = AutocapitalizationType::Sentences;
     std::weak_ptr<TextFieldDelegate> m_delegate;
-    bool m_editing = false;
 };
 
 } // namespace kw

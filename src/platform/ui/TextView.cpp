@@ -72,26 +72,61 @@ private:
 
 TextView::TextView()
 {
-    setBackgroundColour(Colour::white());
-    setClipsToBounds(true);
+    connectEditor();
 }
 
 TextView::TextView(const Rect& frame)
     : View(frame)
 {
-    setBackgroundColour(Colour::white());
-    setClipsToBounds(true);
+    connectEditor();
 }
 
 TextView::~TextView() = default;
 
+void TextView::connectEditor()
+{
+    setBackgroundColour(Colour::white());
+    setClipsToBounds(true);
+    m_editor.setHooks({
+        .shouldBegin = [this] {
+            auto delegate = m_delegate.lock();
+            return !delegate || delegate->textViewShouldBeginEditing(*this);
+        },
+        .didBegin = [this] {
+            scrollCaretIntoView();
+            setNeedsDisplay();
+            if (auto delegate = m_delegate.lock())
+                delegate->textViewDidBeginEditing(*this);
+        },
+        .shouldEnd = [this] {
+            auto delegate = m_delegate.lock();
+            return !delegate || delegate->textViewShouldEndEditing(*this);
+        },
+        .didEnd = [this] {
+            setNeedsDisplay();
+            if (auto delegate = m_delegate.lock())
+                delegate->textViewDidEndEditing(*this);
+        },
+        .shouldChange = [this](TextRange range, std::string_view replacement) {
+            auto delegate = m_delegate.lock();
+            return !delegate || delegate->shouldChangeTextInRange(*this, range, replacement);
+        },
+        .didChange = [this] {
+            m_contentOffset = std::min(m_contentOffset, maximumOffset());
+            scrollCaretIntoView();
+            setNeedsDisplay();
+            if (auto delegate = m_delegate.lock())
+                delegate->textViewDidChange(*this);
+        },
+    });
+}
+
 void TextView::setText(std::string text)
 {
-    if (text == m_text)
+    if (!m_editor.setText(std::move(text)))
         return;
-    m_text = std::move(text);
     m_contentOffset = std::min(m_contentOffset, maximumOffset());
-    if (m_editing)
+    if (isEditing())
         scrollCaretIntoView();
     setNeedsDisplay();
 }
@@ -117,13 +152,13 @@ void TextView::setTextAlignment(TextAlignment alignment)
 void TextView::setEditable(bool editable)
 {
     m_editable = editable;
-    if (!editable && m_editing)
+    if (!editable && isEditing())
         resignFirstResponder();
 }
 
 double TextView::contentHeight() const
 {
-    WrappedText wrapped(m_text, m_font, m_alignment, bounds().width() - 2 * textInset);
+    WrappedText wrapped(m_editor.text(), m_font, m_alignment, bounds().width() - 2 * textInset);
     return wrapped.height() + 2 * textInset;
 }
 
@@ -143,8 +178,8 @@ void TextView::setContentOffset(double offset)
 
 Rect TextView::caretRect() const
 {
-    WrappedText wrapped(m_text, m_font, m_alignment, bounds().width() - 2 * textInset);
-    Rect caret = wrapped.caretAt(m_text.size());
+    WrappedText wrapped(m_editor.text(), m_font, m_alignment, bounds().width() - 2 * textInset);
+    Rect caret = wrapped.caretAt(m_editor.text().size());
     // A caret at the right edge of a full line would be cut off by the margin's clip.
     double x = std::min(caret.x(), bounds().width() - 2 * textInset - caretWidth);
     return {textInset + std::max(0.0, x), textInset + caret.y() - m_contentOffset, caretWidth, caret.height()};
@@ -163,90 +198,35 @@ void TextView::scrollCaretIntoView()
 Size TextView::sizeThatFits(Size size) const
 {
     double width = size.width > 0 ? size.width : bounds().width();
-    WrappedText wrapped(m_text, m_font, m_alignment, width - 2 * textInset);
+    WrappedText wrapped(m_editor.text(), m_font, m_alignment, width - 2 * textInset);
     return {width, wrapped.height() + 2 * textInset};
 }
 
 bool TextView::becomeFirstResponder()
 {
-    if (m_editing)
-        return true;
-    Window* window = this->window();
-    if (!window || !m_editable)
-        return false;
-    auto keepAlive = weak_from_this().lock();
-    auto delegate = m_delegate.lock();
-    if (delegate && !delegate->textViewShouldBeginEditing(*this))
-        return false;
-    if (Responder* current = window->firstResponder(); current && current != this) {
-        if (!current->resignFirstResponder())
-            return false;
-    }
-    window->setFirstResponder(this);
-    m_editing = true;
-    scrollCaretIntoView();
-    setNeedsDisplay();
-    if (delegate)
-        delegate->textViewDidBeginEditing(*this);
-    return true;
+    return m_editor.beginEditing();
 }
 
 bool TextView::resignFirstResponder()
 {
-    if (!m_editing)
-        return true;
-    Window* window = this->window();
-    bool forced = !window || window->firstResponder() != this;
-    auto keepAlive = weak_from_this().lock();
-    auto delegate = m_delegate.lock();
-    if (!forced && delegate && !delegate->textViewShouldEndEditing(*this))
-        return false;
-    m_editing = false;
-    if (window && window->firstResponder() == this)
-        window->setFirstResponder(nullptr);
-    setNeedsDisplay();
-    if (delegate)
-        delegate->textViewDidEndEditing(*this);
-    return true;
-}
-
-bool TextView::replace(TextRange range, std::string_view replacement)
-{
-    range.location = std::min(range.location, m_text.size());
-    range.length = std::min(range.length, m_text.size() - range.location);
-    auto keepAlive = weak_from_this().lock();
-    auto delegate = m_delegate.lock();
-    if (delegate && !delegate->shouldChangeTextInRange(*this, range, replacement))
-        return false;
-    m_text.replace(range.location, range.length, replacement);
-    m_contentOffset = std::min(m_contentOffset, maximumOffset());
-    scrollCaretIntoView();
-    setNeedsDisplay();
-    if (delegate)
-        delegate->textViewDidChange(*this);
-    return true;
+    return m_editor.endEditing();
 }
 
 void TextView::insertText(std::string_view text)
 {
-    if (!m_editing || text.empty())
-        return;
-    replace({m_text.size(), 0}, text);
+    m_editor.insertAtEnd(text);
 }
 
 void TextView::deleteBackward()
 {
-    if (!m_editing || m_text.empty())
-        return;
-    std::size_t start = previousCharacterBoundary(m_text, m_text.size());
-    replace({start, m_text.size() - start}, {});
+    m_editor.deleteBackward();
 }
 
 bool TextView::insertNewline()
 {
-    if (!m_editing)
+    if (!isEditing())
         return false;
-    replace({m_text.size(), 0}, "\n");
+    m_editor.insertAtEnd("\n");
     return true;
 }
 
@@ -282,12 +262,12 @@ void TextView::touchesCancelled(const TouchList&, const Event&)
 void TextView::drawRect(GraphicsContext& context, const Rect&)
 {
     double width = bounds().width() - 2 * textInset;
-    WrappedText wrapped(m_text, m_font, m_alignment, width);
+    WrappedText wrapped(m_editor.text(), m_font, m_alignment, width);
     context.save();
     context.clipToRect(bounds());
-    if (!m_text.empty())
+    if (!m_editor.text().empty())
         wrapped.draw(context, {textInset, textInset - m_contentOffset}, m_textColour);
-    if (m_editing)
+    if (isEditing())
         context.fillRect(caretRect(), Colour::selection());
     context.restore();
 }

@@ -36,7 +36,7 @@ public:
     explicit TextView(const Rect& frame);
     ~TextView() override;
 
-    const std::string& text() const { return m_text; }
+    const std::string& text() const { return m_editor.text(); }
     void setText(std::string text);
     const Font& font() const { return m_font; }
     void setFont(const Font& font);
@@ -52,7 +52,7 @@ public:
     void setDelegate(std::weak_ptr<TextViewDelegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<TextViewDelegate> delegate() const { return m_delegate.lock(); }
 
-    bool isEditing() const { return m_editing; }
+    bool isEditing() const { return m_editor.isEditing(); }
 
     // How far the text has scrolled up, in points, and how tall it is with its margins.
     double contentOffset() const { return m_contentOffset; }
@@ -66,7 +66,7 @@ public:
     bool canBecomeFirstResponder() const override { return m_editable; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
-    bool isFirstResponder() const override { return m_editing; }
+    bool isFirstResponder() const override { return m_editor.isEditing(); }
     void insertText(std::string_view text) override;
     void deleteBackward() override;
     bool insertNewline() override;
@@ -83,18 +83,17 @@ protected:
     void drawRect(GraphicsContext& context, const Rect& dirty) override;
 
 private:
-    bool replace(TextRange range, std::string_view replacement);
+    void connectEditor();
     void scrollCaretIntoView();
     double maximumOffset() const;
 
-    std::string m_text;
+    TextEditor m_editor{*this};
     Font m_font = Font::systemFont(17);
     Colour m_textColour = Colour::black();
     TextAlignment m_alignment = TextAlignment::Left;
     bool m_editable = true;
     ReturnKeyType m_returnKeyType = ReturnKeyType::Default;
     std::weak_ptr<TextViewDelegate> m_delegate;
-    bool m_editing = false;
     double m_contentOffset = 0;
     // A touch that moved is a scroll, not a tap.
     bool m_dragged = false;

@@ -14,41 +14,14 @@ Toolbar::Toolbar()
 }
 
 Toolbar::Toolbar(const Rect& frame)
-    : View(frame)
+    : BarView(frame)
 {
     setOpaque(false);
 }
 
 Toolbar::~Toolbar() = default;
 
-void Toolbar::setTintColour(std::optional<Colour> tint)
-{
-    m_tint = tint;
-    applyTint();
-    setNeedsDisplay();
-}
-
-void Toolbar::setBarStyle(BarStyle style)
-{
-    m_barStyle = style;
-    applyTint();
-    setNeedsDisplay();
-}
-
-void Toolbar::setTranslucent(bool translucent)
-{
-    m_translucent = translucent;
-    setNeedsDisplay();
-}
-
-Colour Toolbar::barColour() const
-{
-    if (m_barStyle == BarStyle::Black)
-        return Colour::white(0.12);
-    return m_tint.value_or(Colour::defaultTint());
-}
-
-void Toolbar::applyTint()
+void Toolbar::appearanceChanged()
 {
     for (const auto& item : m_items)
         item->setTintColour(barColour());
@@ -75,7 +48,7 @@ void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool a
     }
     m_items = std::move(items);
     m_itemViews = std::move(views);
-    applyTint();
+    appearanceChanged();
     setNeedsLayout();
     layoutIfNeeded();
     if (animated && !added.empty()) {
@@ -135,16 +108,10 @@ void Toolbar::layoutSubviews()
 
 void Toolbar::drawRect(GraphicsContext& context, const Rect&)
 {
+    drawBarBackground(context);
     Rect b = bounds();
-    Colour base = barColour();
-    double alpha = m_translucent ? 0.8 : 1;
-    context.fillLinearGradient(b, {0, b.minY()}, {0, b.maxY()},
-                               {{0, base.lighter(0.3).withAlpha(alpha)},
-                                {0.5, base.lighter(0.08).withAlpha(alpha)},
-                                {0.5, base.withAlpha(alpha)},
-                                {1, base.darker(0.08).withAlpha(alpha)}});
     // A dark line where the bar meets the content above it.
-    context.drawLine({b.minX(), b.minY() + 0.5}, {b.maxX(), b.minY() + 0.5}, base.darker(0.5).withAlpha(alpha));
+    context.drawLine({b.minX(), b.minY() + 0.5}, {b.maxX(), b.minY() + 0.5}, barShade(barColour().darker(0.5)));
 }
 
 } // namespace kw

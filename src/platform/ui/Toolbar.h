@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/View.h"
+#include "platform/ui/BarView.h"
 
 #include <memory>
 #include <optional>
@@ -14,7 +13,7 @@ class BarButtonItem;
 // The 44-point bar of buttons along the bottom of a screen (a browser's back, forward and
 // reload). Items sit left to right, vertically centred: a fixed space takes its width, flexible
 // spaces share what the other items leave, and neighbouring buttons keep a small gap.
-class Toolbar : public View {
+class Toolbar : public BarView {
 public:
     static constexpr double height = 44;
     // Room at either end of the bar, and between two buttons side by side.
@@ -24,15 +23,6 @@ public:
     Toolbar();
     explicit Toolbar(const Rect& frame);
     ~Toolbar() override;
-
-    // The bar's tint; Colour::defaultTint() when none is set. Bordered items take it.
-    const std::optional<Colour>& tintColour() const { return m_tint; }
-    void setTintColour(std::optional<Colour> tint);
-    BarStyle barStyle() const { return m_barStyle; }
-    void setBarStyle(BarStyle style);
-    // A translucent bar lets what is under it show through.
-    bool isTranslucent() const { return m_translucent; }
-    void setTranslucent(bool translucent);
 
     const std::vector<std::shared_ptr<BarButtonItem>>& items() const { return m_items; }
     // The same item may appear more than once (one fixed space between several buttons).
@@ -44,14 +34,9 @@ public:
 protected:
     void drawRect(GraphicsContext& context, const Rect& dirty) override;
     void layoutSubviews() override;
+    void appearanceChanged() override;
 
 private:
-    Colour barColour() const;
-    void applyTint();
-
-    std::optional<Colour> m_tint;
-    BarStyle m_barStyle = BarStyle::Default;
-    bool m_translucent = false;
     std::vector<std::shared_ptr<BarButtonItem>> m_items;
     std::vector<std::shared_ptr<View>> m_itemViews;
 };

@@ -3,6 +3,7 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCanvas.h"
 #include "platform/ui/ImageView.h"
@@ -282,14 +283,21 @@ TEST(Navigation, BarShowsTheTitleAndABackButtonNamedAfterTheScreenBelow)
     }
 }
 
-TEST(Navigation, TappingTheBackButtonPops)
+// A story pushed over its feed, on screen, for the back button's tests.
+std::shared_ptr<NavigationController> storyOverFeeds(test::Screen& screen)
 {
-    test::Screen screen;
     auto log = std::make_shared<Log>();
     auto navigation = std::make_shared<NavigationController>(std::make_shared<Page>("Feeds", log));
     screen->window()->setRootViewController(navigation);
     navigation->pushViewController(std::make_shared<Page>("Story", log), false);
     screen->settle();
+    return navigation;
+}
+
+TEST(Navigation, TappingTheBackButtonPops)
+{
+    test::Screen screen;
+    auto navigation = storyOverFeeds(screen);
     auto back = navigation->navigationBar()->backButton();
     ASSERT_NE(back, nullptr);
     EXPECT_LT(back->frame().maxX(), 160) << "the back button sits on the left";
@@ -297,6 +305,34 @@ TEST(Navigation, TappingTheBackButtonPops)
     screen->wait(1);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_EQ(navigation->navigationBar()->backButton(), nullptr);
+}
+
+// The bar is crowded with the title beside the back button: a finger that slides off the button
+// lets it go rather than popping the screen.
+TEST(Navigation, TheBackButtonPopsOnlyWhenTheFingerLiftsOnIt)
+{
+    struct Case {
+        Point slide;
+        bool pops;
+    };
+    const Case cases[] = {{{0, 0}, true}, {{0, 40}, false}, {{120, 0}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.slide.x << "," << c.slide.y);
+        test::Screen screen;
+        auto navigation = storyOverFeeds(screen);
+        auto back = std::dynamic_pointer_cast<Control>(navigation->navigationBar()->backButton());
+        ASSERT_NE(back, nullptr);
+        Point start = centreInWindow(*back);
+        Point lift{start.x + c.slide.x, start.y + c.slide.y};
+        screen->touchDown(start);
+        EXPECT_TRUE(back->isHighlighted());
+        screen->touchMove(lift);
+        EXPECT_EQ(back->isHighlighted(), c.pops);
+        screen->touchUp(lift);
+        EXPECT_FALSE(back->isHighlighted());
+        screen->wait(1);
+        EXPECT_EQ(navigation->viewControllers().size(), c.pops ? 1u : 2u);
+    }
 }
 
 TEST(Navigation, ContentFillsWhatTheBarLeaves)

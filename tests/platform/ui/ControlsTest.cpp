@@ -7,13 +7,16 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -425,6 +428,53 @@ TEST(Toolbar, ReplacingItemsSwapsTheirViewsAndTintsThem)
     EXPECT_NE(safari->tintColour(), Colour::rgb255(120, 20, 20));
 }
 
+
+// A screen's navigation bar and toolbar match: both paint their body in the same colour and hand
+// it to their buttons, whatever tint, style and translucency they are given.
+TEST(Toolbar, PaintsAndTintsLikeTheNavigationBar)
+{
+    struct Case {
+        const char* what;
+        std::optional<Colour> tint;
+        BarStyle style;
+        bool translucent;
+        Colour body;
+    };
+    const Colour red = Colour::rgb255(150, 30, 30);
+    const Case cases[] = {
+        {"default", std::nullopt, BarStyle::Default, false, Colour::defaultTint()},
+        {"tinted", red, BarStyle::Default, false, red},
+        {"black", red, BarStyle::Black, false, Colour::white(0.12)},
+        {"translucent over white", red, BarStyle::Default, true, red.mixed(Colour::white(), 0.2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Screen screen;
+        auto page = std::make_shared<View>(Rect{0, 20, 320, 460});
+        page->setBackgroundColour(Colour::white());
+        screen->window()->addSubview(page);
+        auto navigationBar = std::make_shared<NavigationBar>(Rect{0, 20, 320, NavigationBar::height});
+        auto toolbar = std::make_shared<Toolbar>(Rect{0, 436, 320, Toolbar::height});
+        auto item = BarButtonItem::withTitle("Done", BarButtonItemStyle::Bordered);
+        toolbar->setItems({item});
+        for (BarView* bar : {static_cast<BarView*>(navigationBar.get()), static_cast<BarView*>(toolbar.get())}) {
+            bar->setTintColour(c.tint);
+            bar->setBarStyle(c.style);
+            bar->setTranslucent(c.translucent);
+        }
+        screen->window()->addSubview(navigationBar);
+        screen->window()->addSubview(toolbar);
+        screen->settle();
+        EXPECT_EQ(navigationBar->barColour(), toolbar->barColour());
+        EXPECT_EQ(item->tintColour(), toolbar->barColour());
+        // The lower half of each bar is its plain body colour.
+        for (std::uint32_t pixel : {screen.pixel(160, 20 + 36), screen.pixel(160, 436 + 36)}) {
+            EXPECT_NEAR(double(pixel >> 24), c.body.r * 255, 12);
+            EXPECT_NEAR(double((pixel >> 16) & 0xff), c.body.g * 255, 12);
+            EXPECT_NEAR(double((pixel >> 8) & 0xff), c.body.b * 255, 12);
+        }
+    }
+}
 
 // The entry screen's previous/next pair: a compact momentary control with two image segments.
 std::shared_ptr<SegmentedControl> previousNext()

@@ -340,6 +340,39 @@ TEST(AlertView, ButtonsSitSideBySideOnlyWhenThereAreTwo)
     EXPECT_GT(box->buttonAtIndex(0)->frame().y(), box->buttonAtIndex(2)->frame().y());
 }
 
+// Alert buttons stand close together: a finger that strays well off one has let it go, unlike
+// an ordinary control's generous margin.
+TEST(AlertView, AButtonFiresOnlyWhenTheFingerLiftsOnOrNearIt)
+{
+    struct Case {
+        double liftBelow; // how far below the button's bottom edge the finger lifts
+        bool fires;
+    };
+    const Case cases[] = {{-10, true}, {15, true}, {40, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.liftBelow);
+        test::Screen screen;
+        auto delegate = std::make_shared<AlertDelegate>();
+        auto alert = AlertView::create("Title", std::nullopt, delegate, "Cancel", {"OK"});
+        alert->show();
+        screen->wait(0.3);
+        auto box = screen.alerts().boxFor(alert);
+        ASSERT_NE(box, nullptr);
+        auto button = std::dynamic_pointer_cast<Control>(box->buttonAtIndex(1));
+        ASSERT_NE(button, nullptr);
+        Rect frame = button->convertRectTo(button->bounds(), nullptr);
+        screen->touchDown(frame.center());
+        EXPECT_TRUE(button->isHighlighted());
+        Point lift{frame.midX(), frame.maxY() + c.liftBelow};
+        screen->touchMove(lift);
+        EXPECT_EQ(button->isHighlighted(), c.fires);
+        screen->touchUp(lift);
+        EXPECT_FALSE(button->isHighlighted());
+        EXPECT_EQ(delegate->clicked, c.fires ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(alert->isVisible(), !c.fires);
+    }
+}
+
 class SheetDelegate : public ActionSheetDelegate {
 public:
     std::vector<std::string> clicked;
