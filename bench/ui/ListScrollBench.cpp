@@ -4,6 +4,7 @@
 // draw onto a 640 x 960 canvas; a frame moves the list 3 points.
 #include "ListRows.h"
 
+#include "platform/foundation/FileSystem.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/HeadlessScreen.h"
 #include "platform/ui/FontSystem.h"
@@ -14,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <cstdlib>
+#include <filesystem>
 #include <pango/pangocairo.h>
 
 namespace kw::bench {
@@ -168,9 +171,11 @@ struct StraightList {
             const Row& row = laidOut[std::size_t(i)];
             double top = listFrame.y() + i * rowHeight - offset;
             const Image& thumbnail = *row.source->thumbnail;
-            cairo_set_source_surface(cr, thumbnail.cairoSurface(), 5 + (thumbnailBox - thumbnail.width()) / 2,
-                                     top + 10 + (thumbnailBox - thumbnail.height()) / 2);
-            cairo_paint(cr);
+            double x = 5 + (thumbnailBox - thumbnail.width()) / 2;
+            double y = top + 10 + (thumbnailBox - thumbnail.height()) / 2;
+            cairo_set_source_surface(cr, thumbnail.cairoSurface(), x, y);
+            cairo_rectangle(cr, x, y, thumbnail.width(), thumbnail.height());
+            cairo_fill(cr);
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_move_to(cr, 85, top + 5);
             pango_cairo_show_layout(cr, row.title);
@@ -188,12 +193,24 @@ struct StraightList {
     }
 };
 
+// With KW_BENCH_PNG_DIR set, each list leaves its last frame there, to compare by eye that both
+// draw the same rows.
+void keepLastFrame(const ImageCanvas& canvas, const char* name)
+{
+    const char* folder = std::getenv("KW_BENCH_PNG_DIR");
+    if (!folder)
+        return;
+    if (auto png = canvas.pngData())
+        (void)writeFileAtomically(std::filesystem::path(folder) / name, *png);
+}
+
 void scrollToolkit(benchmark::State& state)
 {
     ToolkitList list;
     for (auto _ : state)
         list.frame();
     state.SetItemsProcessed(state.iterations());
+    keepLastFrame(list.canvas, "toolkit.png");
 }
 
 void scrollStraight(benchmark::State& state)
@@ -202,6 +219,7 @@ void scrollStraight(benchmark::State& state)
     for (auto _ : state)
         list.frame();
     state.SetItemsProcessed(state.iterations());
+    keepLastFrame(list.canvas, "straight.png");
 }
 
 // A frame in which nothing changed: the window has nothing to draw.
