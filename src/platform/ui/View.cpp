@@ -542,12 +542,13 @@ bool View::coversOpaquely(const Rect& area) const
     return f.minX() <= area.minX() && f.minY() <= area.minY() && f.maxX() >= area.maxX() && f.maxY() >= area.maxY();
 }
 
-bool View::subviewsCoverOpaquely(const Rect& area) const
+bool View::subviewsCoverOpaquely(const Rect& area, std::size_t from) const
 {
     // What is left of the area after taking away each opaque subview's frame, as up to four
     // rects per cut.
     std::vector<Rect> uncovered{area};
-    for (const auto& subview : m_subviews) {
+    for (std::size_t index = from; index < m_subviews.size(); ++index) {
+        const auto& subview = m_subviews[index];
         if (uncovered.empty())
             break;
         if (!subview->coversOpaquely(subview->frame()))
@@ -621,8 +622,18 @@ void View::render(GraphicsContext& context, const Rect& dirty)
         }
         drawRect(context, localDirty.intersection(m_bounds));
     }
-    for (std::size_t i = first; i < m_subviews.size(); ++i)
-        m_subviews[i]->render(context, localDirty);
+    // Siblings side by side may hide a subview together (a list's rows over its background).
+    bool lookForHidden = m_subviews.size() - first <= 64;
+    for (std::size_t i = first; i < m_subviews.size(); ++i) {
+        auto& subview = m_subviews[i];
+        // A subview whose subviews may reach outside its frame is drawn regardless.
+        if (lookForHidden && i + 1 < m_subviews.size() && (subview->m_clipsToBounds || subview->m_subviews.empty())) {
+            Rect area = subview->frame().intersection(localDirty);
+            if (!area.isEmpty() && subviewsCoverOpaquely(area, i + 1))
+                continue;
+        }
+        subview->render(context, localDirty);
+    }
     if (layered)
         context.endTransparencyLayer(m_alpha);
     context.restore();

@@ -136,8 +136,9 @@ public:
     // Whether drawing this view paints every point of `area` (superview coordinates) with no
     // transparency: an opaque background colour over it, nothing turned or faded.
     bool coversOpaquely(const Rect& area) const;
-    // Whether the opaque subviews together paint every point of `area` (this view's coordinates).
-    bool subviewsCoverOpaquely(const Rect& area) const;
+    // Whether the opaque subviews (from index `from` on) together paint every point of `area`
+    // (this view's coordinates).
+    bool subviewsCoverOpaquely(const Rect& area, std::size_t from = 0) const;
 
     // A view the backend shows with a widget of its own (a web page, a video, a map) instead of
     // drawing it: the tree only reserves its frame.

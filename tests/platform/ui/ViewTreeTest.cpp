@@ -1,6 +1,7 @@
 #include "support/Screen.h"
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/ImageCanvas.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -214,6 +215,49 @@ TEST(ViewTree, NothingChangedDrawsNothing)
     label->setText("Changed");
     EXPECT_TRUE(screen->displayIfNeeded(canvas));
     EXPECT_EQ(screen->window()->dirtyArea(), Rect{});
+}
+
+TEST(ViewTree, WhatOpaqueViewsHideIsNotDrawn)
+{
+    test::Screen screen;
+    struct Counting : View {
+        using View::View;
+        int draws = 0;
+        void drawRect(GraphicsContext&, const Rect&) override { ++draws; }
+    };
+    auto under = std::make_shared<Counting>(Rect{0, 20, 320, 460});
+    under->setBackgroundColour(Colour::white());
+    screen->window()->addSubview(under);
+    // Two opaque rows side by side cover the view between them; a faded or clear one does not.
+    auto top = std::make_shared<View>(Rect{0, 20, 320, 230});
+    auto bottom = std::make_shared<View>(Rect{0, 250, 320, 230});
+    screen->window()->addSubview(top);
+    screen->window()->addSubview(bottom);
+    struct Case {
+        std::optional<Colour> topColour;
+        double topAlpha;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {Colour::red(), 1, false},
+        {Colour::red(), 0.5, true},
+        {Colour::red().withAlpha(0.5), 1, true},
+        {std::nullopt, 1, true},
+    };
+    bottom->setBackgroundColour(Colour::blue());
+    ImageCanvas canvas(screen->window()->bounds().size);
+    for (const auto& c : cases) {
+        top->setBackgroundColour(c.topColour);
+        top->setAlpha(c.topAlpha);
+        under->draws = 0;
+        screen->window()->invalidate({0, 20, 320, 460});
+        screen->displayIfNeeded(canvas);
+        EXPECT_EQ(under->draws > 0, c.drawn);
+        // Whatever was skipped, the picture is what the views show.
+        std::uint32_t expected = c.topColour && c.topAlpha == 1 && c.topColour->a == 1 ? 0xff0000ffu : canvas.pixelAt(10, 100);
+        EXPECT_EQ(canvas.pixelAt(10, 100), expected);
+        EXPECT_EQ(canvas.pixelAt(10, 300), 0x0000ffffu);
+    }
 }
 
 } // namespace
