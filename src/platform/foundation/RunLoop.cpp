@@ -81,7 +81,8 @@ void Timer::cancel()
 
 bool Timer::isActive() const
 {
-    return m_state && m_state->active;
+    // A timer whose loop is gone will never fire.
+    return m_state && m_state->active && !m_state->loop.expired();
 }
 
 } // namespace kw

@@ -36,6 +36,9 @@ struct Animator {
     std::vector<Change> changes;
     std::vector<std::shared_ptr<Group>> recording;
     Timer ticker;
+    // The loop the ticker was started on: a test that installs a new platform gets a new loop,
+    // and a tick pending on the old one would never come.
+    std::weak_ptr<RunLoop> tickerLoop;
     bool applying = false;
 };
 
@@ -126,8 +129,10 @@ void step(bool toEnd)
 void scheduleTick()
 {
     auto& a = animator();
-    if (a.ticker.isActive())
+    auto loop = RunLoop::main();
+    if (a.ticker.isActive() && a.tickerLoop.lock() == loop)
         return;
+    a.tickerLoop = loop;
     a.ticker.start(tickInterval, [] { step(false); });
 }
 
@@ -280,6 +285,8 @@ std::vector<std::string> Animation::runningAnimationNames()
 void Animation::finishAll()
 {
     step(true);
+    if (animator().changes.empty())
+        animator().ticker.cancel();
 }
 
 void Animation::update()

@@ -171,6 +171,20 @@ TEST(ViewTree, AnAnimationMovesWithTheClockAndEndsWithItsCompletion)
     EXPECT_TRUE(Animation::runningAnimationNames().empty());
 }
 
+TEST(ViewTree, AnimationsRunOnANewLoopAfterOneWasLeftMidWay)
+{
+    // One test leaves an animation running and its platform goes; the next test's must still move.
+    for (int round = 0; round < 2; ++round) {
+        test::Screen screen;
+        auto view = std::make_shared<View>(Rect{0, 20, 100, 100});
+        screen->window()->addSubview(view);
+        Animation::animate({"fade", 1.0, 0, AnimationCurve::Linear}, [&] { view->setAlpha(0); });
+        // The loop's own ticks, not a screen's catching up before it draws.
+        screen.loop().advance(std::chrono::milliseconds(500));
+        EXPECT_NEAR(view->alpha(), 0.5, 1e-6) << "round " << round;
+    }
+}
+
 TEST(ViewTree, AHalfTurnAnimatesThroughAQuarterTurn)
 {
     test::Screen screen;
