@@ -32,8 +32,9 @@ std::shared_ptr<Platform>& installed()
 Platform::Platform(Facilities facilities)
     : m_facilities(std::move(facilities))
 {
-    if (!m_facilities.runLoop || !m_facilities.reachability || !m_facilities.alertPresenter || !m_facilities.urlOpener)
-        fail("a platform needs a run loop, a reachability service, an alert presenter and a URL opener");
+    if (!m_facilities.runLoop || !m_facilities.reachability || !m_facilities.alertPresenter || !m_facilities.urlOpener
+        || !m_facilities.webViews || !m_facilities.moviePlayers)
+        fail("a platform needs a run loop, a reachability service, an alert presenter, a URL opener, web views and movie players");
 }
 
 std::shared_ptr<Platform> Platform::current()

@@ -8,6 +8,8 @@ class AlertPresenter;
 class Reachability;
 class RunLoop;
 class URLOpener;
+class WebViewProvider;
+class MoviePlayerProvider;
 
 // The facilities of the backend the app runs on: the desktop window, or the headless backend of
 // tests, snapshots and the command line. Each entry point builds exactly one and installs it
@@ -22,6 +24,8 @@ public:
         std::shared_ptr<Reachability> reachability;
         std::shared_ptr<AlertPresenter> alertPresenter;
         std::shared_ptr<URLOpener> urlOpener;
+        std::shared_ptr<WebViewProvider> webViews;
+        std::shared_ptr<MoviePlayerProvider> moviePlayers;
     };
 
     // Every facility must be given.
@@ -35,6 +39,8 @@ public:
     const std::shared_ptr<Reachability>& reachability() const { return m_facilities.reachability; }
     const std::shared_ptr<AlertPresenter>& alertPresenter() const { return m_facilities.alertPresenter; }
     const std::shared_ptr<URLOpener>& urlOpener() const { return m_facilities.urlOpener; }
+    const std::shared_ptr<WebViewProvider>& webViews() const { return m_facilities.webViews; }
+    const std::shared_ptr<MoviePlayerProvider>& moviePlayers() const { return m_facilities.moviePlayers; }
 
     // The installed platform. Asking before an entry point installed one is a programming error:
     // the process stops with a message saying so.

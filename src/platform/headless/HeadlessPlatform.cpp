@@ -1,5 +1,8 @@
 #include "platform/headless/HeadlessPlatform.h"
 
+#include "platform/headless/HeadlessMoviePlayer.h"
+#include "platform/headless/HeadlessWebView.h"
+
 namespace kw {
 
 HeadlessPlatform::HeadlessPlatform(HeadlessRunLoop::ClockMode clockMode, std::shared_ptr<Reachability> reachability)
@@ -11,7 +14,8 @@ HeadlessPlatform::HeadlessPlatform(HeadlessRunLoop::ClockMode clockMode, std::sh
 
 HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessRunLoop> runLoop, std::shared_ptr<Reachability> reachability,
                                    std::shared_ptr<HeadlessAlertPresenter> alerts, std::shared_ptr<HeadlessURLOpener> urlOpener)
-    : Platform(Facilities { runLoop, std::move(reachability), alerts, urlOpener })
+    : Platform(Facilities { runLoop, std::move(reachability), alerts, urlOpener, std::make_shared<HeadlessWebViewProvider>(),
+                            std::make_shared<HeadlessMoviePlayerProvider>() })
     , m_runLoop(std::move(runLoop))
     , m_alerts(std::move(alerts))
     , m_urlOpener(std::move(urlOpener))

@@ -143,6 +143,8 @@ public:
     // A view the backend shows with a widget of its own (a web page, a video, a map) instead of
     // drawing it: the tree only reserves its frame.
     virtual bool isNativeView() const { return false; }
+    // The backend's widget for a native view (a GtkWidget* on the desktop); null otherwise.
+    virtual void* nativeHandle() const { return nullptr; }
 
 protected:
     // Draws the view's own content in its bounds; `dirty` is the part that must be drawn.

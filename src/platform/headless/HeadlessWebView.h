@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/ui/WebView.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kw {
+
+// A web page without a web engine: records what it was asked to load and run, and lets a test
+// play the engine's part (offer a navigation to the receiver, finish or fail the load, answer a
+// script) in the order the real one would.
+class HeadlessWebView final : public WebViewBackend {
+public:
+    explicit HeadlessWebView(WebViewClient& client);
+
+    void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) override;
+    void loadRequest(const std::string& url) override;
+    void stopLoading() override;
+    void goBack() override;
+    void goForward() override;
+    void reload() override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+    bool isLoading() const override { return m_loading; }
+    std::optional<std::string> url() const override;
+    void evaluateJavaScript(const std::string& script, std::function<void(std::optional<std::string>)> completion) override;
+    void setScalesPageToFit(bool scales) override { m_scalesPageToFit = scales; }
+    void* nativeHandle() const override { return nullptr; }
+
+    // What the page was given.
+    struct Load {
+        std::string url; // the address, or the base address of an HTML string ("about:blank" without one)
+        std::optional<std::string> html;
+    };
+    const std::vector<Load>& loads() const { return m_loads; }
+    const std::vector<std::string>& scripts() const { return m_scripts; }
+    bool scalesPageToFit() const { return m_scalesPageToFit; }
+
+    // The engine's part. A navigation (a link the user touched, a form, a redirect) is offered to
+    // the receiver; allowed, it starts loading (true).
+    bool navigate(const std::string& url, WebViewNavigationType type);
+    void finishLoad();
+    void failLoad(const std::string& error);
+    // Answers the oldest script not answered yet.
+    void answerScript(std::optional<std::string> result);
+    std::size_t pendingScripts() const { return m_completions.size(); }
+
+private:
+    void begin(Load load, WebViewNavigationType type);
+
+    WebViewClient& m_client;
+    std::vector<Load> m_loads;
+    std::vector<std::string> m_history;
+    std::size_t m_position = 0;
+    std::vector<std::string> m_scripts;
+    std::vector<std::function<void(std::optional<std::string>)>> m_completions;
+    bool m_loading = false;
+    bool m_scalesPageToFit = false;
+};
+
+class HeadlessWebViewProvider final : public WebViewProvider {
+public:
+    std::unique_ptr<WebViewBackend> createWebView(WebViewClient& client) override;
+};
+
+} // namespace kw

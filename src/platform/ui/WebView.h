@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kw {
+
+class WebView;
+
+// Why a page is about to load.
+enum class WebViewNavigationType {
+    LinkClicked,
+    FormSubmitted,
+    BackForward,
+    Reload,
+    FormResubmitted,
+    Other,
+};
+
+// What a screen hears from its web view. Held weakly; every method is optional.
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    // Asked before every navigation, the first load included; false refuses it.
+    virtual bool shouldStartLoadWithRequest(WebView&, const std::string& /*url*/, WebViewNavigationType) { return true; }
+    virtual void webViewDidStartLoad(WebView&) { }
+    virtual void webViewDidFinishLoad(WebView&) { }
+    virtual void didFailLoadWithError(WebView&, const std::string& /*error*/) { }
+};
+
+// The web view's side the backend talks to: navigation decisions and load events, on the main
+// thread.
+class WebViewClient {
+public:
+    virtual ~WebViewClient() = default;
+    virtual bool decideNavigation(const std::string& url, WebViewNavigationType type) = 0;
+    virtual void loadStarted() = 0;
+    virtual void loadFinished() = 0;
+    virtual void loadFailed(const std::string& error) = 0;
+};
+
+// One web page as a backend shows it: WebKitGTK in the desktop window, a recorder headless.
+class WebViewBackend {
+public:
+    virtual ~WebViewBackend() = default;
+    virtual void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) = 0;
+    virtual void loadRequest(const std::string& url) = 0;
+    virtual void stopLoading() = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual void reload() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+    virtual bool isLoading() const = 0;
+    // The address shown now, if any.
+    virtual std::optional<std::string> url() const = 0;
+    // Runs the script in the page; the completion gets its result as text (none when it failed
+    // or gave nothing), later, on the main thread.
+    virtual void evaluateJavaScript(const std::string& script, std::function<void(std::optional<std::string>)> completion) = 0;
+    virtual void setScalesPageToFit(bool scales) = 0;
+    // The widget the desktop backend places at the view's frame; null headless.
+    virtual void* nativeHandle() const = 0;
+};
+
+// Makes web view backends: one per platform, sharing one web engine context.
+class WebViewProvider {
+public:
+    virtual ~WebViewProvider() = default;
+    virtual std::unique_ptr<WebViewBackend> createWebView(WebViewClient& client) = 0;
+};
+
+// A web page in the view tree. The page is shown by the platform's web engine in a native widget
+// at the view's frame; the tree only reserves the place. Every navigation is offered to the
+// delegate first.
+class WebView : public View, private WebViewClient {
+public:
+    explicit WebView(const Rect& frame = {});
+    ~WebView() override;
+
+    const std::weak_ptr<WebViewDelegate>& delegate() const { return m_delegate; }
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // Relative addresses in the page resolve against baseURL.
+    void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL = std::nullopt);
+    void loadRequest(const std::string& url);
+    void stopLoading();
+    void goBack();
+    void goForward();
+    void reload();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    bool isLoading() const;
+    std::optional<std::string> url() const;
+    void evaluateJavaScript(const std::string& script, std::function<void(std::optional<std::string>)> completion = {});
+    bool scalesPageToFit() const { return m_scalesPageToFit; }
+    void setScalesPageToFit(bool scales);
+
+    bool isNativeView() const override { return true; }
+    void* nativeHandle() const override;
+    // The backend, for tests driving the headless one.
+    WebViewBackend& backend() const { return *m_backend; }
+
+private:
+    bool decideNavigation(const std::string& url, WebViewNavigationType type) override;
+    void loadStarted() override;
+    void loadFinished() override;
+    void loadFailed(const std::string& error) override;
+
+    std::unique_ptr<WebViewBackend> m_backend;
+    std::weak_ptr<WebViewDelegate> m_delegate;
+    bool m_scalesPageToFit = false;
+};
+
+} // namespace kw
