@@ -205,7 +205,7 @@ void ScrollView::setZoomScale(double scale, bool animated)
     if (!view)
         return;
     scale = std::clamp(scale, m_minimumZoomScale, std::max(m_minimumZoomScale, m_maximumZoomScale));
-    auto apply = [this, view, scale] {
+    auto apply = [view, scale] {
         Size size = view->bounds().size;
         view->setTransform(AffineTransform::scale(scale, scale));
         view->setCenter({size.width * scale / 2, size.height * scale / 2});
