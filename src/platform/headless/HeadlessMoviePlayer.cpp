@@ -7,51 +7,75 @@ HeadlessMoviePlayer::HeadlessMoviePlayer(MoviePlayerClient& client)
 {
 }
 
+void HeadlessMoviePlayer::setContentURL(const std::string& url)
+{
+    m_url = url;
+    m_ready = false;
+    m_wantsPlay = false;
+    m_duration.reset();
+    m_position = 0;
+    setPlaying(false, MoviePlaybackState::Stopped);
+}
+
 void HeadlessMoviePlayer::play()
 {
-    if (m_playing)
+    if (m_url.empty())
         return;
-    m_playing = true;
-    m_client.playbackStateChanged(MoviePlaybackState::Playing);
+    m_wantsPlay = true;
+    if (m_ready)
+        setPlaying(true, MoviePlaybackState::Playing);
 }
 
 void HeadlessMoviePlayer::pause()
 {
-    if (!m_playing)
-        return;
-    m_playing = false;
-    m_client.playbackStateChanged(MoviePlaybackState::Paused);
+    m_wantsPlay = false;
+    if (m_playing)
+        setPlaying(false, MoviePlaybackState::Paused);
 }
 
 void HeadlessMoviePlayer::stop()
 {
-    bool wasPlaying = m_playing;
-    m_playing = false;
+    m_wantsPlay = false;
+    m_ready = false;
     m_position = 0;
-    if (wasPlaying)
-        m_client.playbackStateChanged(MoviePlaybackState::Stopped);
+    setPlaying(false, MoviePlaybackState::Stopped);
 }
 
 void HeadlessMoviePlayer::becomePlayable(double duration)
 {
+    m_ready = true;
     m_duration = duration;
-    m_client.loadStateChanged(MovieLoadState::PlaythroughOK);
+    if (!tell([&] { m_client.loadStateChanged(MovieLoadState::PlaythroughOK); }))
+        return;
+    // The client may have paused or stopped from the notice.
+    if (m_wantsPlay && m_ready)
+        setPlaying(true, MoviePlaybackState::Playing);
 }
 
 void HeadlessMoviePlayer::finishPlaying()
 {
-    m_playing = false;
+    m_wantsPlay = false;
     if (m_duration)
         m_position = *m_duration;
-    m_client.playbackStateChanged(MoviePlaybackState::Stopped);
-    m_client.playbackFinished(MovieFinishReason::PlaybackEnded, {});
+    if (setPlaying(false, MoviePlaybackState::Stopped))
+        m_client.playbackFinished(MovieFinishReason::PlaybackEnded, {});
 }
 
 void HeadlessMoviePlayer::fail(const std::string& error)
 {
-    m_playing = false;
-    m_client.playbackStateChanged(MoviePlaybackState::Stopped);
-    m_client.playbackFinished(MovieFinishReason::PlaybackError, error);
+    m_wantsPlay = false;
+    m_ready = false;
+    if (setPlaying(false, MoviePlaybackState::Stopped))
+        m_client.playbackFinished(MovieFinishReason::PlaybackError, error);
+}
+
+bool HeadlessMoviePlayer::setPlaying(bool playing, MoviePlaybackState state)
+{
+    m_playing = playing;
+    if (state == m_state)
+        return true;
+    m_state = state;
+    return tell([&] { m_client.playbackStateChanged(state); });
 }
 
 std::unique_ptr<MoviePlayerBackend> HeadlessMoviePlayerProvider::createMoviePlayer(MoviePlayerClient& client)

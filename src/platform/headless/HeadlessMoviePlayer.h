@@ -2,18 +2,25 @@
 
 #include "platform/ui/MoviePlayer.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace kw {
 
 // A player without a media engine: records what it was told and lets a test play the engine's
-// part (the stream starts loading, plays to its end, fails) with the notices the real one sends.
+// part (the stream becomes ready, plays to its end, fails) with the notices the desktop one sends,
+// in its order: play() asks for the stream, and playing starts once it is ready (the load-state
+// notice first); stop() lets the stream go without a finished notice, so the next play() waits
+// for it to be ready again, as does one after a failure.
 class HeadlessMoviePlayer final : public MoviePlayerBackend {
 public:
     explicit HeadlessMoviePlayer(MoviePlayerClient& client);
+    ~HeadlessMoviePlayer() override { *m_alive = false; }
+    HeadlessMoviePlayer(const HeadlessMoviePlayer&) = delete;
+    HeadlessMoviePlayer& operator=(const HeadlessMoviePlayer&) = delete;
 
-    void setContentURL(const std::string& url) override { m_url = url; }
+    void setContentURL(const std::string& url) override;
     void play() override;
     void pause() override;
     void stop() override;
@@ -23,6 +30,8 @@ public:
 
     const std::string& contentURL() const { return m_url; }
     bool isPlaying() const { return m_playing; }
+    // play() asked for the stream and it is not ready yet.
+    bool isLoading() const { return m_wantsPlay && !m_ready; }
 
     // The engine's part.
     void becomePlayable(double duration);
@@ -30,11 +39,25 @@ public:
     void fail(const std::string& error);
 
 private:
+    // False when the client let the player (and so this backend) go from inside the notice.
+    bool setPlaying(bool playing, MoviePlaybackState state);
+    template<typename Call>
+    bool tell(Call&& call)
+    {
+        auto alive = m_alive;
+        call();
+        return *alive;
+    }
+
     MoviePlayerClient& m_client;
     std::string m_url;
     std::optional<double> m_duration;
     double m_position = 0;
+    bool m_ready = false;
+    bool m_wantsPlay = false;
     bool m_playing = false;
+    MoviePlaybackState m_state = MoviePlaybackState::Stopped;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class HeadlessMoviePlayerProvider final : public MoviePlayerProvider {
