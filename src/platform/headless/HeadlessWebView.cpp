@@ -7,11 +7,14 @@ HeadlessWebView::HeadlessWebView(WebViewClient& client)
 {
 }
 
-void HeadlessWebView::begin(Load load, WebViewNavigationType type)
+void HeadlessWebView::begin(Load load, WebViewNavigationType type, std::optional<std::size_t> historyPosition)
 {
+    // Like WebKit, a refused navigation changes nothing: not the page, not the place in history.
     if (!m_client.decideNavigation(load.url, type))
         return;
-    if (type != WebViewNavigationType::BackForward && type != WebViewNavigationType::Reload) {
+    if (historyPosition) {
+        m_position = *historyPosition;
+    } else if (type != WebViewNavigationType::Reload) {
         // A new page drops the pages ahead of the current one.
         if (!m_history.empty())
             m_history.resize(m_position + 1);
@@ -42,16 +45,14 @@ void HeadlessWebView::goBack()
 {
     if (!canGoBack())
         return;
-    --m_position;
-    begin({m_history[m_position], std::nullopt}, WebViewNavigationType::BackForward);
+    begin({m_history[m_position - 1], std::nullopt}, WebViewNavigationType::BackForward, m_position - 1);
 }
 
 void HeadlessWebView::goForward()
 {
     if (!canGoForward())
         return;
-    ++m_position;
-    begin({m_history[m_position], std::nullopt}, WebViewNavigationType::BackForward);
+    begin({m_history[m_position + 1], std::nullopt}, WebViewNavigationType::BackForward, m_position + 1);
 }
 
 void HeadlessWebView::reload()

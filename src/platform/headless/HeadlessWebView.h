@@ -49,7 +49,8 @@ public:
     std::size_t pendingScripts() const { return m_completions.size(); }
 
 private:
-    void begin(Load load, WebViewNavigationType type);
+    // historyPosition: the place in history a back or forward navigation goes to.
+    void begin(Load load, WebViewNavigationType type, std::optional<std::size_t> historyPosition = std::nullopt);
 
     WebViewClient& m_client;
     std::vector<Load> m_loads;

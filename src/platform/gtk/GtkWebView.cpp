@@ -1,0 +1,305 @@
+#include "platform/gtk/GtkWebView.h"
+
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace kw {
+
+namespace {
+
+// The web engine every view of the app shares. One web context and one network session means one
+// network process (and one memory cache) however many pages the screens show; it lives as long as
+// the process, because WebKit does not cope well with contexts coming and going.
+struct WebEngine {
+    WebKitWebContext* context = nullptr;
+    WebKitNetworkSession* session = nullptr;
+    WebKitSettings* settings = nullptr;
+
+    static const WebEngine& shared()
+    {
+        static const WebEngine engine = make();
+        return engine;
+    }
+
+private:
+    static WebEngine make()
+    {
+        WebEngine engine;
+        engine.context = webkit_web_context_new();
+        // Pages are the feeds' entries and the links in them: nothing about them (cookies, cache)
+        // is kept between runs, and nothing is written to the user's folders.
+        engine.session = webkit_network_session_new_ephemeral();
+        engine.settings = webkit_settings_new();
+        // Each page's web process composites in software: with acceleration it brings up a GPU
+        // process path and its buffers, about 44 MiB more per view, for pages that are articles.
+        webkit_settings_set_hardware_acceleration_policy(engine.settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        // A page never reads the user's files: only what the app loads itself is shown.
+        webkit_settings_set_allow_file_access_from_file_urls(engine.settings, FALSE);
+        webkit_settings_set_allow_universal_access_from_file_urls(engine.settings, FALSE);
+        webkit_settings_set_enable_developer_extras(engine.settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(engine.settings, FALSE);
+        return engine;
+    }
+};
+
+WebViewNavigationType navigationType(WebKitNavigationType type)
+{
+    switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+        return WebViewNavigationType::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        return WebViewNavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        return WebViewNavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        return WebViewNavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        return WebViewNavigationType::FormResubmitted;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+        break;
+    }
+    return WebViewNavigationType::Other;
+}
+
+// A script's result as the app sees it: text, or none for undefined, null and failures.
+std::optional<std::string> resultText(JSCValue* value)
+{
+    if (!value || jsc_value_is_undefined(value) || jsc_value_is_null(value))
+        return std::nullopt;
+    char* text = jsc_value_to_string(value);
+    if (!text)
+        return std::nullopt;
+    std::string result(text);
+    g_free(text);
+    return result;
+}
+
+// One script on its way through the web process. It holds the view's cancellable, so an answer
+// arriving after the backend is gone (the cancellable cancelled in its destructor) is dropped
+// without touching the backend.
+struct PendingScript {
+    GCancellable* cancellable;
+    std::function<void(JSCValue* value)> answer;
+
+    static void finished(GObject* source, GAsyncResult* result, gpointer data)
+    {
+        auto* pending = static_cast<PendingScript*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (!g_cancellable_is_cancelled(pending->cancellable))
+            pending->answer(error ? nullptr : value);
+        if (value)
+            g_object_unref(value);
+        if (error)
+            g_error_free(error);
+        g_object_unref(pending->cancellable);
+        delete pending;
+    }
+};
+
+class GtkWebViewBackend final : public WebViewBackend {
+public:
+    explicit GtkWebViewBackend(WebViewClient& client)
+        : m_client(client)
+    {
+        auto& engine = WebEngine::shared();
+        m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context,
+                                                                "network-session", engine.session, "settings",
+                                                                engine.settings, nullptr)));
+        m_cancellable = g_cancellable_new();
+        g_signal_connect(m_view, "decide-policy", G_CALLBACK(decidePolicy), this);
+        g_signal_connect(m_view, "load-changed", G_CALLBACK(loadChanged), this);
+        g_signal_connect(m_view, "load-failed", G_CALLBACK(loadFailed), this);
+        g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(webProcessTerminated), this);
+    }
+
+    ~GtkWebViewBackend() override
+    {
+        // The widget may outlive us (its parent holds it until the screen lets it go): nothing it
+        // says afterwards may reach this object or the client.
+        g_signal_handlers_disconnect_by_data(m_view, this);
+        g_cancellable_cancel(m_cancellable);
+        g_object_unref(m_cancellable);
+        webkit_web_view_stop_loading(m_view);
+        g_object_unref(m_view);
+    }
+
+    GtkWebViewBackend(const GtkWebViewBackend&) = delete;
+    GtkWebViewBackend& operator=(const GtkWebViewBackend&) = delete;
+
+    void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) override
+    {
+        webkit_web_view_load_html(m_view, html.c_str(), baseURL ? baseURL->c_str() : nullptr);
+    }
+
+    void loadRequest(const std::string& url) override { webkit_web_view_load_uri(m_view, url.c_str()); }
+    void stopLoading() override { webkit_web_view_stop_loading(m_view); }
+    void goBack() override { webkit_web_view_go_back(m_view); }
+    void goForward() override { webkit_web_view_go_forward(m_view); }
+    void reload() override { webkit_web_view_reload(m_view); }
+    bool canGoBack() const override { return webkit_web_view_can_go_back(m_view); }
+    bool canGoForward() const override { return webkit_web_view_can_go_forward(m_view); }
+    bool isLoading() const override { return webkit_web_view_is_loading(m_view); }
+
+    std::optional<std::string> url() const override
+    {
+        const char* uri = webkit_web_view_get_uri(m_view);
+        if (!uri || !*uri)
+            return std::nullopt;
+        return std::string(uri);
+    }
+
+    void evaluateJavaScript(const std::string& script, std::function<void(std::optional<std::string>)> completion) override
+    {
+        run(script, [completion = std::move(completion)](JSCValue* value) {
+            if (completion)
+                completion(resultText(value));
+        });
+    }
+
+    void setScalesPageToFit(bool scales) override
+    {
+        m_scalesPageToFit = scales;
+        if (!scales)
+            webkit_web_view_set_zoom_level(m_view, 1.0);
+        else if (!webkit_web_view_is_loading(m_view) && webkit_web_view_get_uri(m_view))
+            fitPage();
+    }
+
+    void* nativeHandle() const override { return GTK_WIDGET(m_view); }
+
+private:
+    void run(const std::string& script, std::function<void(JSCValue*)> answer)
+    {
+        auto* pending = new PendingScript{G_CANCELLABLE(g_object_ref(m_cancellable)), std::move(answer)};
+        webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            m_cancellable, PendingScript::finished, pending);
+    }
+
+    // Scaling to fit shows the whole width of a page laid out for a wider screen: the page is
+    // measured at 100% and, when its content is wider than the widget, zoomed out (never in) until
+    // it fits. Pages that lay themselves out for the width they get (a viewport meta tag, fluid
+    // layouts) measure as wide as the widget and stay at 100%.
+    void fitPage()
+    {
+        webkit_web_view_set_zoom_level(m_view, 1.0);
+        run("Math.max(document.documentElement.scrollWidth, document.body ? document.body.scrollWidth : 0)",
+            [this](JSCValue* value) {
+                if (!value || !jsc_value_is_number(value) || !m_scalesPageToFit)
+                    return;
+                double content = jsc_value_to_double(value);
+                int width = gtk_widget_get_width(GTK_WIDGET(m_view));
+                if (content <= 0 || width <= 0)
+                    return;
+                webkit_web_view_set_zoom_level(m_view, std::min(1.0, width / content));
+            });
+    }
+
+    static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+    {
+        auto* self = static_cast<GtkWebViewBackend*>(data);
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+            return FALSE; // responses: WebKit shows what it can and refuses the rest
+        WebKitNavigationAction* action
+            = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        std::string url = webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->m_approvedURL && *self->m_approvedURL == url) {
+            // The page of a link meant for a new window, which the client already allowed.
+            self->m_approvedURL.reset();
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        bool allowed = self->m_client.decideNavigation(url, navigationType(webkit_navigation_action_get_navigation_type(action)));
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            // There are no other windows: an allowed "target=_blank" page opens in this view.
+            webkit_policy_decision_ignore(decision);
+            if (allowed) {
+                self->m_approvedURL = url;
+                webkit_web_view_load_request(view, request);
+            }
+            return TRUE;
+        }
+        if (allowed)
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+    {
+        auto* self = static_cast<GtkWebViewBackend*>(data);
+        switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            self->m_failed = false;
+            self->m_client.loadStarted();
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            if (self->m_scalesPageToFit)
+                webkit_web_view_set_zoom_level(self->m_view, 1.0);
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            // WebKit finishes failed loads too; those were told as failures.
+            if (self->m_failed)
+                break;
+            if (self->m_scalesPageToFit)
+                self->fitPage();
+            self->m_client.loadFinished();
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+        }
+    }
+
+    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data)
+    {
+        auto* self = static_cast<GtkWebViewBackend*>(data);
+        self->m_failed = true;
+        // Stopping, a newer load replacing this one and a refused redirect all end a load by
+        // cancelling it: the app asked for that, so it is not a failure to tell.
+        bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+            || g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+        if (!cancelled)
+            self->m_client.loadFailed(error && error->message ? error->message : "the page could not be loaded");
+        // True: no WebKit error page; the screen tells the user in its own way.
+        return TRUE;
+    }
+
+    static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
+    {
+        auto* self = static_cast<GtkWebViewBackend*>(data);
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+            return;
+        self->m_failed = true;
+        self->m_client.loadFailed(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page used too much memory"
+                                                                                     : "the page stopped working");
+    }
+
+    WebViewClient& m_client;
+    WebKitWebView* m_view = nullptr;
+    GCancellable* m_cancellable = nullptr;
+    std::optional<std::string> m_approvedURL;
+    bool m_failed = false;
+    bool m_scalesPageToFit = false;
+};
+
+class GtkWebViewProvider final : public WebViewProvider {
+public:
+    std::unique_ptr<WebViewBackend> createWebView(WebViewClient& client) override
+    {
+        return std::make_unique<GtkWebViewBackend>(client);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<WebViewProvider> createGtkWebViewProvider()
+{
+    return std::make_shared<GtkWebViewProvider>();
+}
+
+} // namespace kw

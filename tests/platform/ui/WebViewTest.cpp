@@ -1,0 +1,259 @@
+#include "platform/Platform.h"
+#include "platform/headless/HeadlessWebView.h"
+#include "platform/ui/WebView.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kw {
+namespace {
+
+// What a screen hears from its web view, as one line per event, and what it answers.
+struct Recorder final : WebViewDelegate {
+    std::vector<std::string> events;
+    std::vector<std::string> refused; // addresses to refuse
+
+    bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebViewNavigationType type) override
+    {
+        events.push_back("should " + url + " " + std::to_string(static_cast<int>(type)));
+        for (auto& address : refused) {
+            if (address == url)
+                return false;
+        }
+        return true;
+    }
+    void webViewDidStartLoad(WebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(WebView&) override { events.push_back("finish"); }
+    void didFailLoadWithError(WebView&, const std::string& error) override { events.push_back("fail " + error); }
+};
+
+std::string should(const std::string& url, WebViewNavigationType type)
+{
+    return "should " + url + " " + std::to_string(static_cast<int>(type));
+}
+
+class WebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { view->setDelegate(recorder); }
+
+    HeadlessWebView& engine() { return static_cast<HeadlessWebView&>(view->backend()); }
+
+    std::shared_ptr<WebView> view = std::make_shared<WebView>(Rect(0, 0, 320, 400));
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(WebViewTest, EveryLoadIsOfferedFirstAndReportsWhatWebKitReports)
+{
+    EXPECT_TRUE(view->isNativeView());
+    EXPECT_EQ(view->url(), std::nullopt);
+    struct Case {
+        std::function<void(WebView&)> load;
+        std::string url; // what the page then says it shows
+        std::optional<std::string> html;
+    };
+    const Case cases[] = {
+        {[](WebView& v) { v.loadHTMLString("<p>hi</p>", std::string("http://example.com/base/")); }, "http://example.com/base/", "<p>hi</p>"},
+        {[](WebView& v) { v.loadHTMLString("<p>no base</p>"); }, "about:blank", "<p>no base</p>"},
+        {[](WebView& v) { v.loadRequest("http://example.com/page.html"); }, "http://example.com/page.html", std::nullopt},
+    };
+    for (auto& row : cases) {
+        SCOPED_TRACE(row.url);
+        recorder->events.clear();
+        row.load(*view);
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{should(row.url, WebViewNavigationType::Other), "start"}));
+        EXPECT_EQ(view->url(), row.url);
+        EXPECT_TRUE(view->isLoading());
+        EXPECT_EQ(engine().loads().back().url, row.url);
+        EXPECT_EQ(engine().loads().back().html, row.html);
+        engine().finishLoad();
+        engine().finishLoad(); // a finished load finishes once
+        EXPECT_EQ(recorder->events.back(), "finish");
+        EXPECT_EQ(std::count(recorder->events.begin(), recorder->events.end(), "finish"), 1);
+        EXPECT_FALSE(view->isLoading());
+    }
+
+    // A failure is told once, and is not also a finish.
+    recorder->events.clear();
+    view->loadRequest("http://unreachable.example/");
+    engine().failLoad("could not connect");
+    engine().finishLoad();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{should("http://unreachable.example/", WebViewNavigationType::Other),
+                                                          "start", "fail could not connect"}));
+}
+
+TEST_F(WebViewTest, ARefusedNavigationDoesNotStart)
+{
+    view->loadRequest("http://example.com/");
+    engine().finishLoad();
+    struct Case {
+        std::string url;
+        WebViewNavigationType type;
+    };
+    const Case cases[] = {
+        {"http://example.com/link", WebViewNavigationType::LinkClicked},
+        {"http://example.com/form", WebViewNavigationType::FormSubmitted},
+        {"http://example.com/again", WebViewNavigationType::FormResubmitted},
+        {"http://example.com/redirected", WebViewNavigationType::Other},
+    };
+    for (auto& row : cases) {
+        SCOPED_TRACE(row.url);
+        recorder->refused = {row.url};
+        recorder->events.clear();
+        auto loads = engine().loads().size();
+        EXPECT_FALSE(engine().navigate(row.url, row.type));
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{should(row.url, row.type)}));
+        EXPECT_EQ(engine().loads().size(), loads);
+        EXPECT_EQ(view->url(), "http://example.com/");
+        EXPECT_FALSE(view->isLoading());
+        EXPECT_FALSE(view->canGoBack());
+
+        // The same navigation allowed goes ahead.
+        recorder->refused.clear();
+        recorder->events.clear();
+        EXPECT_TRUE(engine().navigate(row.url, row.type));
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{should(row.url, row.type), "start"}));
+        EXPECT_EQ(view->url(), row.url);
+        engine().finishLoad();
+        view->goBack();
+        engine().finishLoad();
+    }
+
+    // Without a delegate every navigation is allowed.
+    view->setDelegate({});
+    EXPECT_TRUE(engine().navigate("http://example.com/free", WebViewNavigationType::LinkClicked));
+}
+
+TEST_F(WebViewTest, HistoryGoesBackAndForwardOnlyWhereTheDelegateAllows)
+{
+    const std::string one = "http://example.com/1", two = "http://example.com/2", three = "http://example.com/3";
+    for (auto& url : {one, two, three}) {
+        view->loadRequest(url);
+        engine().finishLoad();
+    }
+    EXPECT_TRUE(view->canGoBack());
+    EXPECT_FALSE(view->canGoForward());
+
+    recorder->events.clear();
+    view->goBack();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{should(two, WebViewNavigationType::BackForward), "start"}));
+    engine().finishLoad();
+    view->goBack();
+    engine().finishLoad();
+    EXPECT_EQ(view->url(), one);
+    EXPECT_FALSE(view->canGoBack());
+    EXPECT_TRUE(view->canGoForward());
+    recorder->events.clear();
+    view->goBack(); // nowhere to go: nothing is asked
+    EXPECT_TRUE(recorder->events.empty());
+
+    // A refused step leaves the place in history as it was.
+    recorder->refused = {two};
+    view->goForward();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{should(two, WebViewNavigationType::BackForward)}));
+    EXPECT_EQ(view->url(), one);
+    EXPECT_FALSE(view->canGoBack());
+    EXPECT_TRUE(view->canGoForward());
+    recorder->refused.clear();
+
+    view->goForward();
+    engine().finishLoad();
+    EXPECT_EQ(view->url(), two);
+    recorder->events.clear();
+    view->reload();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{should(two, WebViewNavigationType::Reload), "start"}));
+    engine().finishLoad();
+    EXPECT_TRUE(view->canGoForward());
+
+    // A new page from the middle of history drops the pages ahead.
+    view->loadRequest("http://example.com/new");
+    engine().finishLoad();
+    EXPECT_FALSE(view->canGoForward());
+    view->goBack();
+    EXPECT_EQ(view->url(), two);
+}
+
+TEST_F(WebViewTest, ScriptsAreRecordedAndAnsweredInOrder)
+{
+    std::vector<std::optional<std::string>> answers;
+    view->evaluateJavaScript("document.title", [&](std::optional<std::string> result) { answers.push_back(result); });
+    view->evaluateJavaScript("undefined", [&](std::optional<std::string> result) { answers.push_back(result); });
+    view->evaluateJavaScript("window.scrollTo(0, 0)"); // nobody waits for this one
+    EXPECT_EQ(engine().scripts(), (std::vector<std::string>{"document.title", "undefined", "window.scrollTo(0, 0)"}));
+    engine().answerScript("Title");
+    engine().answerScript(std::nullopt);
+    engine().answerScript(std::nullopt);
+    EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{"Title", std::nullopt}));
+
+}
+
+// A backend whose script answers outlive it, as the web process's answers outlive a page.
+struct Outliving final : WebViewProvider {
+    std::shared_ptr<std::vector<std::function<void(std::optional<std::string>)>>> answers
+        = std::make_shared<std::vector<std::function<void(std::optional<std::string>)>>>();
+
+    struct Backend final : WebViewBackend {
+        Backend(WebViewClient& client, Outliving& provider)
+            : engine(client)
+            , answers(provider.answers)
+        {
+        }
+        void loadHTMLString(const std::string& html, const std::optional<std::string>& base) override { engine.loadHTMLString(html, base); }
+        void loadRequest(const std::string& url) override { engine.loadRequest(url); }
+        void stopLoading() override { }
+        void goBack() override { }
+        void goForward() override { }
+        void reload() override { }
+        bool canGoBack() const override { return false; }
+        bool canGoForward() const override { return false; }
+        bool isLoading() const override { return false; }
+        std::optional<std::string> url() const override { return engine.url(); }
+        void evaluateJavaScript(const std::string&, std::function<void(std::optional<std::string>)> completion) override
+        {
+            answers->push_back(std::move(completion));
+        }
+        void setScalesPageToFit(bool) override { }
+        void* nativeHandle() const override { return nullptr; }
+
+        HeadlessWebView engine;
+        std::shared_ptr<std::vector<std::function<void(std::optional<std::string>)>>> answers;
+    };
+
+    std::unique_ptr<WebViewBackend> createWebView(WebViewClient& client) override { return std::make_unique<Backend>(client, *this); }
+};
+
+TEST(WebViewLifetime, AnAnswerArrivingAfterTheViewIsGoneIsDropped)
+{
+    auto provider = std::make_shared<Outliving>();
+    auto facilities = Platform::current()->facilities();
+    facilities.webViews = provider;
+    auto previous = Platform::install(std::make_shared<Platform>(facilities));
+    std::vector<std::string> heard;
+    {
+        auto view = std::make_shared<WebView>();
+        view->evaluateJavaScript("first", [&](std::optional<std::string> result) { heard.push_back(result.value_or("none")); });
+        view->evaluateJavaScript("second", [&](std::optional<std::string> result) { heard.push_back(result.value_or("none")); });
+        (*provider->answers)[0]("while alive");
+    }
+    (*provider->answers)[1]("after the view went");
+    Platform::install(previous);
+    EXPECT_EQ(heard, (std::vector<std::string>{"while alive"}));
+}
+
+TEST_F(WebViewTest, ScalingToFitIsPassedToTheEngine)
+{
+    EXPECT_FALSE(view->scalesPageToFit());
+    view->setScalesPageToFit(true);
+    EXPECT_TRUE(view->scalesPageToFit());
+    EXPECT_TRUE(engine().scalesPageToFit());
+    view->setScalesPageToFit(false);
+    EXPECT_FALSE(engine().scalesPageToFit());
+    EXPECT_EQ(view->nativeHandle(), nullptr);
+}
+
+} // namespace
+} // namespace kw
