@@ -20,6 +20,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -29,6 +31,7 @@
 #include <string>
 #include <sysexits.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,6 +46,7 @@ constexpr int notAFeed = 5;       // it holds no RSS, RDF or Atom document
 constexpr int usage = EX_USAGE;   // 64: the command line itself is wrong
 } // namespace exitStatus
 
+constexpr const char* runExitStatuses = "Exit status: 0 the window was closed, 1 no window can be opened (no display), 64 usage mistake.";
 constexpr const char* verboseNote = "-v, --verbose (before or after the command) shows the app's log lines.";
 constexpr const char* checkExitStatuses = "Exit status: 0 no errors (warnings allowed), 1 errors found, 64 usage mistake.";
 constexpr const char* feedExitStatuses =
@@ -390,6 +394,33 @@ int runFeed(const FeedOptions& options)
     return 0;
 }
 
+// The app in a desktop window, until the window is closed. The window is its own program,
+// kitewing-desktop, beside this one: GTK, WebKit and GStreamer cost tens of megabytes the moment
+// they are loaded, which the command-line tools (and their memory ceilings) should not carry.
+int runWindow(const std::optional<std::string>& bundle, bool verbose)
+{
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    auto desktop = self.parent_path() / "kitewing-desktop";
+    if (error || access(desktop.c_str(), X_OK) != 0) {
+        say("kitewing: cannot open a window: %s is missing (build it with the kitewing-desktop target)", desktop.string());
+        return exitStatus::failed;
+    }
+    std::vector<std::string> arguments{desktop.string()};
+    if (verbose)
+        arguments.emplace_back("--verbose");
+    if (bundle)
+        arguments.push_back(*bundle);
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    execv(desktop.c_str(), argv.data());
+    say("kitewing: cannot open a window: cannot start %s: %s", desktop.string(), std::strerror(errno));
+    return exitStatus::failed;
+}
+
 // A module name names its archive file; it cannot be empty or reach into another folder.
 std::string checkArchiveName(const std::string& name)
 {
@@ -411,7 +442,7 @@ int main(int argc, char** argv)
     kw::Platform::install(std::make_shared<kw::HeadlessPlatform>(kw::HeadlessRunLoop::ClockMode::Real, kw::createReachability()));
 
     CLI::App app { "kitewing: a generic phone-style app that becomes a branded app from a bundle folder holding a "
-                   "global.plist. Today it checks bundles and reads feeds the way the app's feed tabs do.",
+                   "global.plist. Today it checks bundles, reads feeds the way the app's feed tabs do, and opens a window.",
                    "kitewing" };
     app.set_version_flag("--version", std::string("kitewing ") + KW_VERSION);
     app.require_subcommand(0, 1);
@@ -451,9 +482,15 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1u, 24u * 60 * 60));
     feed->footer(std::string(feedExitStatuses) + "\n" + verboseNote);
 
+    std::optional<std::string> runBundle;
+    auto* run = app.add_subcommand("run", "Open the app in a desktop window (320 x 480 points; Ctrl+Left and Ctrl+Right turn "
+                                          "the device, Ctrl+plus, Ctrl+minus and Ctrl+0 zoom) and wait until it is closed.");
+    run->add_option("BUNDLE", runBundle, "The bundle folder; its CFBundleName titles the window")->type_name("");
+    run->footer(std::string(runExitStatuses) + "\n" + verboseNote);
+
     std::string helpTopic;
     auto* help = app.add_subcommand("help", "Show the options of kitewing or of one command");
-    help->add_option("COMMAND", helpTopic, "check or feed")->type_name("");
+    help->add_option("COMMAND", helpTopic, "check, feed or run")->type_name("");
 
     try {
         app.parse(argc, argv);
@@ -472,17 +509,19 @@ int main(int argc, char** argv)
         return runCheck(checkBundlePath, checkJSON);
     if (*feed)
         return runFeed(feedOptions);
+    if (*run)
+        return runWindow(runBundle, verbose);
     if (*help) {
         // app.help() would show the help command's own options now that it was chosen.
         if (helpTopic.empty()) {
             std::fputs(app.get_formatter()->make_help(&app, "kitewing", CLI::AppFormatMode::Normal).c_str(), stdout);
             return 0;
         }
-        if (helpTopic == "check" || helpTopic == "feed") {
+        if (helpTopic == "check" || helpTopic == "feed" || helpTopic == "run") {
             std::fputs(app.get_subcommand(helpTopic)->help("kitewing").c_str(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "kitewing help: there is no command '%s' (the commands are check and feed)\n", helpTopic.c_str());
+        std::fprintf(stderr, "kitewing help: there is no command '%s' (the commands are check, feed and run)\n", helpTopic.c_str());
         return exitStatus::usage;
     }
 

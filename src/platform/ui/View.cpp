@@ -639,4 +639,73 @@ void View::render(GraphicsContext& context, const Rect& dirty)
     context.restore();
 }
 
+namespace {
+
+std::size_t viewsInSubtree(const View& view)
+{
+    std::size_t count = 1;
+    for (const auto& subview : view.subviews())
+        count += viewsInSubtree(*subview);
+    return count;
+}
+
+} // namespace
+
+void View::render(GraphicsContext& context, const Rect& dirty, const PaintRange& range)
+{
+    std::size_t position = 0;
+    renderRange(context, dirty, position, range);
+}
+
+// The plain render() skips what opaque views hide; here every view is drawn, because a native
+// view between two stretches may be what the skipped view would show over.
+bool View::renderRange(GraphicsContext& context, const Rect& dirty, std::size_t& position, const PaintRange& range)
+{
+    std::size_t mine = position;
+    if (mine >= range.end)
+        return false;
+    AffineTransform toSuperview = transformToSuperview();
+    Rect frameArea = toSuperview.apply(m_bounds);
+    bool ownAreaDirty = frameArea.intersects(dirty);
+    if (m_hidden || m_alpha <= 0.001 || (m_clipsToBounds && !ownAreaDirty)) {
+        position += viewsInSubtree(*this);
+        return position < range.end;
+    }
+    ++position;
+    Rect localDirty = toSuperview.inverted().apply(dirty);
+    context.save();
+    context.concat(toSuperview);
+    // A faded view split by a native is faded in each stretch on its own.
+    bool layered = m_alpha < 1;
+    if (layered)
+        context.beginTransparencyLayer();
+    if (m_clipsToBounds) {
+        if (m_cornerRadius > 0)
+            context.clipToPath(Path().addRoundedRect(m_bounds, m_cornerRadius));
+        else
+            context.clipToRect(m_bounds);
+        localDirty = localDirty.intersection(m_bounds);
+    }
+    if (mine >= range.begin && ownAreaDirty && !isNativeView()) {
+        if (m_backgroundColour && !m_backgroundColour->isClear()) {
+            if (m_cornerRadius > 0)
+                context.fillRoundedRect(m_bounds, m_cornerRadius, *m_backgroundColour);
+            else
+                context.fillRect(m_bounds, *m_backgroundColour);
+        }
+        drawRect(context, localDirty.intersection(m_bounds));
+    }
+    bool more = true;
+    for (const auto& subview : m_subviews) {
+        if (!subview->renderRange(context, localDirty, position, range)) {
+            more = false;
+            break;
+        }
+    }
+    if (layered)
+        context.endTransparencyLayer(m_alpha);
+    context.restore();
+    return more;
+}
+
 } // namespace kw

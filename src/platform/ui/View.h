@@ -133,6 +133,15 @@ public:
     // Draws this view's subtree; the backends call it for the window, clipped to what changed.
     // `dirty` is in the superview's coordinates.
     void render(GraphicsContext& context, const Rect& dirty);
+    // A stretch of the painter's order, for a backend that shows native views between drawn ones:
+    // the views of this subtree are numbered in drawing order (this view 0, then each subview's
+    // subtree in turn, hidden ones counted too), and only those numbered in [begin, end) draw.
+    // Their ancestors still apply their transforms and clips.
+    struct PaintRange {
+        std::size_t begin = 0;
+        std::size_t end = static_cast<std::size_t>(-1);
+    };
+    void render(GraphicsContext& context, const Rect& dirty, const PaintRange& range);
     // Whether drawing this view paints every point of `area` (superview coordinates) with no
     // transparency: an opaque background colour over it, nothing turned or faded.
     bool coversOpaquely(const Rect& area) const;
@@ -170,6 +179,8 @@ private:
     void invalidateLocal(const Rect& rect);
     void notifyMovedToWindow(Window* oldWindow, Window* newWindow);
     void insertSubviewAtIndex(const std::shared_ptr<View>& view, std::size_t index);
+    // render() for a PaintRange: `position` is this view's number; false once past the range.
+    bool renderRange(GraphicsContext& context, const Rect& dirty, std::size_t& position, const PaintRange& range);
     // Maps this view's coordinates to its superview's.
     AffineTransform transformToSuperview() const;
 

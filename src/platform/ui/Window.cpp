@@ -188,6 +188,22 @@ void Window::display(GraphicsContext& context, const Rect& area)
         m_dirty = {};
 }
 
+void Window::display(GraphicsContext& context, const Rect& area, const PaintRange& range)
+{
+    Rect target = area.intersection(bounds());
+    if (target.isEmpty())
+        return;
+    context.save();
+    context.clipToRect(target);
+    render(context, target, range);
+    bool last = range.end == PaintRange{}.end;
+    if (last && !Application::shared().isStatusBarHidden() && target.intersects({0, 0, bounds().width(), Application::statusBarHeight}))
+        drawStatusBar(context);
+    context.restore();
+    if (last && target.contains(m_dirty.origin) && m_dirty.maxX() <= target.maxX() && m_dirty.maxY() <= target.maxY())
+        m_dirty = {};
+}
+
 void Window::drawStatusBar(GraphicsContext& context)
 {
     Rect bar{0, 0, bounds().width(), Application::statusBarHeight};

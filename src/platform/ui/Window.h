@@ -50,6 +50,9 @@ public:
     // Draws `area` (window coordinates) of the tree and the status bar; forgets what was dirty
     // there.
     void display(GraphicsContext& context, const Rect& area);
+    // Draws one stretch of the tree's painter order (see View::PaintRange); the status bar is drawn
+    // with the stretch that runs to the end.
+    void display(GraphicsContext& context, const Rect& area, const PaintRange& range);
     // Called, once per burst of changes, when something needs drawing or laying out; the backend
     // schedules a frame.
     void setDisplayRequestHandler(std::function<void()> handler) { m_displayRequest = std::move(handler); }

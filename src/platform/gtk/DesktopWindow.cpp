@@ -1,0 +1,244 @@
+#include "platform/gtk/DesktopWindow.h"
+
+#include "platform/gtk/ScreenWidget.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+#include <gtk/gtk.h>
+
+namespace kw {
+
+namespace {
+
+struct MenuAction {
+    const char* name;
+    const char* label;
+    void (DesktopWindow::*run)();
+    std::vector<const char*> accelerators;
+};
+
+const std::vector<MenuAction>& menuActions()
+{
+    static const std::vector<MenuAction> actions{
+        {"rotate-left", "Rotate Left", &DesktopWindow::rotateLeft, {"<Control>Left"}},
+        {"rotate-right", "Rotate Right", &DesktopWindow::rotateRight, {"<Control>Right"}},
+        {"zoom-in", "Zoom In", &DesktopWindow::zoomIn, {"<Control>plus", "<Control>equal", "<Control>KP_Add"}},
+        {"zoom-out", "Zoom Out", &DesktopWindow::zoomOut, {"<Control>minus", "<Control>KP_Subtract"}},
+        {"actual-size", "Actual Size", &DesktopWindow::actualSize, {"<Control>0", "<Control>KP_0"}},
+    };
+    return actions;
+}
+
+void onAction(GSimpleAction* action, GVariant*, gpointer data)
+{
+    auto* window = static_cast<DesktopWindow*>(data);
+    const char* name = g_action_get_name(G_ACTION(action));
+    for (const auto& entry : menuActions()) {
+        if (g_strcmp0(entry.name, name) == 0)
+            (window->*entry.run)();
+    }
+}
+
+// Quarter turns, counter-clockwise.
+constexpr InterfaceOrientation turnsLeft[] = {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeLeft,
+                                              InterfaceOrientation::PortraitUpsideDown, InterfaceOrientation::LandscapeRight};
+
+InterfaceOrientation turned(InterfaceOrientation from, int quarters)
+{
+    int index = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (turnsLeft[i] == from)
+            index = i;
+    }
+    return turnsLeft[((index + quarters) % 4 + 4) % 4];
+}
+
+constexpr double zoomStep = 1.25;
+
+} // namespace
+
+struct DesktopWindow::Capture {
+    std::filesystem::path path;
+    std::function<void(bool)> done;
+    guint tick = 0;
+    GdkFrameClock* clock = nullptr;
+    gulong afterPaint = 0;
+};
+
+DesktopWindow::DesktopWindow(std::shared_ptr<Window> window, const std::string& title, GtkApplication* application)
+{
+    window->makeKeyAndVisible();
+    m_screen = std::make_unique<ScreenWidget>(std::move(window));
+    m_gtkWindow = application ? gtk_application_window_new(application) : gtk_window_new();
+    g_object_ref(m_gtkWindow);
+    gtk_window_set_title(GTK_WINDOW(m_gtkWindow), title.c_str());
+    // The phone's screen has one size; the window follows it (turned, zoomed) and no other.
+    gtk_window_set_resizable(GTK_WINDOW(m_gtkWindow), FALSE);
+
+    m_actions = g_simple_action_group_new();
+    auto* actions = m_actions;
+    auto* menu = g_menu_new();
+    auto* shortcuts = gtk_shortcut_controller_new();
+    for (const auto& entry : menuActions()) {
+        GSimpleAction* action = g_simple_action_new(entry.name, nullptr);
+        g_signal_connect(action, "activate", G_CALLBACK(onAction), this);
+        g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(action));
+        g_object_unref(action);
+        std::string detailed = std::string("win.") + entry.name;
+        g_menu_append(menu, entry.label, detailed.c_str());
+        for (const char* accelerator : entry.accelerators) {
+            gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(shortcuts),
+                                                 gtk_shortcut_new(gtk_shortcut_trigger_parse_string(accelerator),
+                                                                  gtk_named_action_new(detailed.c_str())));
+        }
+    }
+    gtk_widget_insert_action_group(m_gtkWindow, "win", G_ACTION_GROUP(actions));
+    gtk_widget_add_controller(m_gtkWindow, shortcuts);
+
+    auto* header = gtk_header_bar_new();
+    auto* menuButton = gtk_menu_button_new();
+    gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton), "open-menu-symbolic");
+    gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), G_MENU_MODEL(menu));
+    gtk_widget_set_tooltip_text(menuButton, "Device");
+    g_object_unref(menu);
+    gtk_header_bar_pack_start(GTK_HEADER_BAR(header), menuButton);
+    // The header centres its title between equal sides, so a long title or wide sides would make
+    // the window wider than the phone: the title gives way (ellipsized) instead.
+    auto* titleLabel = gtk_label_new(title.c_str());
+    gtk_label_set_ellipsize(GTK_LABEL(titleLabel), PANGO_ELLIPSIZE_END);
+    gtk_label_set_max_width_chars(GTK_LABEL(titleLabel), 8);
+    gtk_widget_add_css_class(titleLabel, "title");
+    gtk_header_bar_set_title_widget(GTK_HEADER_BAR(header), titleLabel);
+    gtk_window_set_titlebar(GTK_WINDOW(m_gtkWindow), header);
+    // Exactly the size it asks for, wherever the window ends up larger.
+    gtk_widget_set_halign(m_screen->widget(), GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(m_screen->widget(), GTK_ALIGN_CENTER);
+    gtk_window_set_child(GTK_WINDOW(m_gtkWindow), m_screen->widget());
+    gtk_widget_grab_focus(m_screen->widget());
+}
+
+DesktopWindow::~DesktopWindow()
+{
+    if (m_capture) {
+        m_capture->done = nullptr;
+        finishCapture(false);
+    }
+    for (const auto& entry : menuActions()) {
+        if (GAction* action = g_action_map_lookup_action(G_ACTION_MAP(m_actions), entry.name))
+            g_signal_handlers_disconnect_by_data(action, this);
+    }
+    g_object_unref(m_actions);
+    gtk_window_destroy(GTK_WINDOW(m_gtkWindow));
+    m_screen.reset();
+    g_object_unref(m_gtkWindow);
+}
+
+void DesktopWindow::present()
+{
+    gtk_window_present(GTK_WINDOW(m_gtkWindow));
+}
+
+void DesktopWindow::rotateLeft()
+{
+    Application::shared().setDeviceOrientation(turned(Application::shared().deviceOrientation(), 1));
+}
+
+void DesktopWindow::rotateRight()
+{
+    Application::shared().setDeviceOrientation(turned(Application::shared().deviceOrientation(), -1));
+}
+
+void DesktopWindow::zoomIn()
+{
+    m_screen->setZoom(m_screen->zoom() * zoomStep);
+}
+
+void DesktopWindow::zoomOut()
+{
+    m_screen->setZoom(m_screen->zoom() / zoomStep);
+}
+
+void DesktopWindow::actualSize()
+{
+    m_screen->setZoom(1);
+}
+
+namespace {
+
+// The window as painted, through the same renderer; false while it has nothing to show yet.
+bool writeWindowPNG(GtkWidget* window, const std::filesystem::path& path, bool& painted)
+{
+    painted = false;
+    int width = gtk_widget_get_width(window);
+    int height = gtk_widget_get_height(window);
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
+    if (width <= 0 || height <= 0 || !renderer)
+        return false;
+    GdkPaintable* paintable = gtk_widget_paintable_new(window);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(paintable);
+    if (!node)
+        return false;
+    painted = true;
+    graphene_rect_t viewport = GRAPHENE_RECT_INIT(0.f, 0.f, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
+    gsk_render_node_unref(node);
+    bool written = texture && gdk_texture_save_to_png(texture, path.c_str());
+    if (texture)
+        g_object_unref(texture);
+    return written;
+}
+
+} // namespace
+
+void DesktopWindow::capturePNG(std::filesystem::path path, std::function<void(bool)> done)
+{
+    if (m_capture)
+        finishCapture(false);
+    m_capture = std::make_unique<Capture>();
+    m_capture->path = std::move(path);
+    m_capture->done = std::move(done);
+    // The frame clock exists once the window is realized: the first tick finds it.
+    m_capture->tick = gtk_widget_add_tick_callback(
+        m_gtkWindow,
+        [](GtkWidget* widget, GdkFrameClock* clock, gpointer data) -> gboolean {
+            auto* self = static_cast<DesktopWindow*>(data);
+            self->m_capture->tick = 0;
+            self->m_capture->clock = GDK_FRAME_CLOCK(g_object_ref(clock));
+            self->m_capture->afterPaint = g_signal_connect(
+                clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer owner) {
+                    auto* me = static_cast<DesktopWindow*>(owner);
+                    bool painted = false;
+                    bool written = writeWindowPNG(me->m_gtkWindow, me->m_capture->path, painted);
+                    if (!painted) {
+                        gtk_widget_queue_draw(me->m_gtkWindow);
+                        return;
+                    }
+                    me->finishCapture(written);
+                }),
+                self);
+            gtk_widget_queue_draw(widget);
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+void DesktopWindow::finishCapture(bool written)
+{
+    auto capture = std::move(m_capture);
+    if (!capture)
+        return;
+    if (capture->tick)
+        gtk_widget_remove_tick_callback(m_gtkWindow, capture->tick);
+    if (capture->clock) {
+        if (capture->afterPaint)
+            g_signal_handler_disconnect(capture->clock, capture->afterPaint);
+        g_object_unref(capture->clock);
+    }
+    if (capture->done)
+        capture->done(written);
+}
+
+} // namespace kw

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct _GtkWidget;
+struct _GtkApplication;
+struct _GSimpleActionGroup;
+
+namespace kw {
+
+class ScreenWidget;
+class Window;
+
+// The app's desktop window: the phone's screen at its size times the zoom, never resizable
+// beyond it, with a menu and shortcuts to turn the device (Ctrl+Left, Ctrl+Right) and zoom
+// (Ctrl+plus, Ctrl+minus, Ctrl+0). Inside a GtkApplication it is an application window, whose
+// closing ends the application.
+class DesktopWindow {
+public:
+    DesktopWindow(std::shared_ptr<Window> window, const std::string& title, _GtkApplication* application = nullptr);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    _GtkWidget* gtkWindow() const { return m_gtkWindow; }
+    ScreenWidget& screen() const { return *m_screen; }
+
+    void present();
+    // Turns the device a quarter to the left or right (only landscape and portrait).
+    void rotateLeft();
+    void rotateRight();
+    void zoomIn();
+    void zoomOut();
+    void actualSize();
+
+    // Writes a PNG of the whole window as it is painted: taken after a frame is painted, and on
+    // the next frame again while the window has nothing painted yet. `done` hears whether the
+    // file was written; it is not called when the window goes first.
+    void capturePNG(std::filesystem::path path, std::function<void(bool)> done);
+
+private:
+    struct Capture;
+    void finishCapture(bool written);
+
+    std::unique_ptr<ScreenWidget> m_screen;
+    _GtkWidget* m_gtkWindow = nullptr;
+    // Its actions' handlers point here: disconnected when this goes.
+    _GSimpleActionGroup* m_actions = nullptr;
+    std::unique_ptr<Capture> m_capture;
+};
+
+} // namespace kw

@@ -1,0 +1,613 @@
+#include "platform/gtk/ScreenWidget.h"
+
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TouchInput.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <optional>
+#include <gtk/gtk.h>
+
+namespace {
+
+struct KwScreenWidget {
+    GtkWidget parent_instance;
+    // Null once the C++ side is gone: whatever arrives then is dropped.
+    kw::ScreenWidget* owner;
+};
+
+struct KwScreenWidgetClass {
+    GtkWidgetClass parent_class;
+};
+
+GType kw_screen_widget_get_type();
+
+G_DEFINE_TYPE(KwScreenWidget, kw_screen_widget, GTK_TYPE_WIDGET)
+
+kw::ScreenWidget* ownerOf(gpointer widget)
+{
+    return widget ? reinterpret_cast<KwScreenWidget*>(widget)->owner : nullptr;
+}
+
+void kw_screen_widget_init(KwScreenWidget* self)
+{
+    self->owner = nullptr;
+    gtk_widget_set_focusable(GTK_WIDGET(self), TRUE);
+    gtk_widget_set_overflow(GTK_WIDGET(self), GTK_OVERFLOW_HIDDEN);
+}
+
+void screenDispose(GObject* object)
+{
+    // Natives the C++ side did not take back (it is gone): a widget must not finalize with children.
+    while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(object)))
+        gtk_widget_unparent(child);
+    G_OBJECT_CLASS(kw_screen_widget_parent_class)->dispose(object);
+}
+
+void screenMeasure(GtkWidget* widget, GtkOrientation orientation, int, int* minimum, int* natural, int* minimumBaseline,
+                   int* naturalBaseline)
+{
+    int min = 0;
+    int nat = 0;
+    if (auto* owner = ownerOf(widget))
+        owner->measure(orientation, min, nat);
+    *minimum = min;
+    *natural = nat;
+    *minimumBaseline = -1;
+    *naturalBaseline = -1;
+}
+
+void screenSizeAllocate(GtkWidget* widget, int width, int height, int)
+{
+    if (auto* owner = ownerOf(widget))
+        owner->allocate(width, height);
+}
+
+void screenSnapshot(GtkWidget* widget, GtkSnapshot* snapshot)
+{
+    if (auto* owner = ownerOf(widget))
+        owner->snapshot(snapshot);
+}
+
+void kw_screen_widget_class_init(KwScreenWidgetClass* klass)
+{
+    G_OBJECT_CLASS(klass)->dispose = screenDispose;
+    auto* widgetClass = GTK_WIDGET_CLASS(klass);
+    widgetClass->measure = screenMeasure;
+    widgetClass->size_allocate = screenSizeAllocate;
+    widgetClass->snapshot = screenSnapshot;
+}
+
+// Event positions are the surface's; the toolkit wants the widget's.
+bool surfaceToWidget(GtkWidget* widget, double& x, double& y)
+{
+    GtkNative* native = gtk_widget_get_native(widget);
+    if (!native)
+        return false;
+    double sx = 0;
+    double sy = 0;
+    gtk_native_get_surface_transform(native, &sx, &sy);
+    double wx = 0;
+    double wy = 0;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    bool ok = gtk_widget_translate_coordinates(GTK_WIDGET(native), widget, x - sx, y - sy, &wx, &wy);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    x = wx;
+    y = wy;
+    return ok;
+}
+
+void onDragBegin(GtkGestureDrag* gesture, double x, double y, gpointer widget)
+{
+    auto* owner = ownerOf(widget);
+    if (!owner)
+        return;
+    // A click on a web page or a video is the page's, not the tree's.
+    if (owner->nativeChildAt(x, y)) {
+        gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_DENIED);
+        return;
+    }
+    gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+    owner->pointerDown(x, y);
+}
+
+// Moves are offsets from where the press began; the widget keeps that place itself, so the same
+// handlers serve a test that emits the signals.
+void onDragUpdate(GtkGestureDrag*, double dx, double dy, gpointer widget)
+{
+    if (auto* owner = ownerOf(widget))
+        owner->pointerDragged(dx, dy);
+}
+
+void onDragEnd(GtkGestureDrag*, double dx, double dy, gpointer widget)
+{
+    if (auto* owner = ownerOf(widget))
+        owner->pointerReleased(dx, dy);
+}
+
+void onDragCancel(GtkGesture*, GdkEventSequence*, gpointer widget)
+{
+    if (auto* owner = ownerOf(widget))
+        owner->pointerCancelled();
+}
+
+void onPinchBegin(GtkGesture* gesture, GdkEventSequence*, gpointer widget)
+{
+    auto* owner = ownerOf(widget);
+    double x = 0;
+    double y = 0;
+    if (owner && gtk_gesture_get_bounding_box_center(gesture, &x, &y))
+        owner->pinchBegan(x, y);
+}
+
+void onPinchScale(GtkGestureZoom*, double scale, gpointer widget)
+{
+    if (auto* owner = ownerOf(widget))
+        owner->pinchChanged(scale);
+}
+
+void onPinchEnd(GtkGesture*, GdkEventSequence*, gpointer widget)
+{
+    if (auto* owner = ownerOf(widget))
+        owner->pinchEnded();
+}
+
+// Touchscreen fingers, each sequence a finger of its own. Taken in the capture phase so the
+// pointer gestures do not see the emulated pointer of the first finger as well.
+gboolean onLegacyEvent(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer widget)
+{
+    auto* owner = ownerOf(widget);
+    if (!owner)
+        return FALSE;
+    int phase = 0;
+    switch (gdk_event_get_event_type(event)) {
+    case GDK_TOUCH_BEGIN:
+        phase = static_cast<int>(kw::TouchPhase::Began);
+        break;
+    case GDK_TOUCH_UPDATE:
+        phase = static_cast<int>(kw::TouchPhase::Moved);
+        break;
+    case GDK_TOUCH_END:
+        phase = static_cast<int>(kw::TouchPhase::Ended);
+        break;
+    case GDK_TOUCH_CANCEL:
+        phase = static_cast<int>(kw::TouchPhase::Cancelled);
+        break;
+    default:
+        return FALSE;
+    }
+    double x = 0;
+    double y = 0;
+    GtkWidget* self = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+    if (!gdk_event_get_position(event, &x, &y) || !surfaceToWidget(self, x, y))
+        return FALSE;
+    if (phase == static_cast<int>(kw::TouchPhase::Began) && owner->nativeChildAt(x, y))
+        return FALSE;
+    // Sequences are opaque pointers, unique while the finger is down: fingers 1 and up.
+    static std::map<GdkEventSequence*, int> fingers;
+    static int nextFinger = 1;
+    GdkEventSequence* sequence = gdk_event_get_event_sequence(event);
+    auto found = fingers.find(sequence);
+    if (found == fingers.end()) {
+        if (phase != static_cast<int>(kw::TouchPhase::Began))
+            return FALSE;
+        found = fingers.emplace(sequence, nextFinger++).first;
+    }
+    int finger = found->second;
+    if (phase == static_cast<int>(kw::TouchPhase::Ended) || phase == static_cast<int>(kw::TouchPhase::Cancelled))
+        fingers.erase(found);
+    owner->touch(finger, x, y, phase);
+    return TRUE;
+}
+
+gboolean onScroll(GtkEventControllerScroll* controller, double dx, double dy, gpointer widget)
+{
+    auto* owner = ownerOf(widget);
+    if (!owner)
+        return FALSE;
+    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+    double x = 0;
+    double y = 0;
+    if (!event || !gdk_event_get_position(event, &x, &y)
+        || !surfaceToWidget(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)), x, y))
+        return FALSE;
+    bool wheel = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL;
+    return owner->scroll(x, y, dx, dy, wheel);
+}
+
+gboolean onKeyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer widget)
+{
+    auto* owner = ownerOf(widget);
+    return owner && owner->keyPressed(keyval, state);
+}
+
+void onCommit(GtkIMContext*, const char* text, gpointer widget)
+{
+    if (auto* owner = ownerOf(widget))
+        owner->textCommitted(text ? text : "");
+}
+
+void onFocusEnter(GtkEventControllerFocus*, gpointer widget)
+{
+    if (auto* owner = ownerOf(widget))
+        gtk_im_context_focus_in(owner->inputMethod());
+}
+
+void onFocusLeave(GtkEventControllerFocus*, gpointer widget)
+{
+    if (auto* owner = ownerOf(widget))
+        gtk_im_context_focus_out(owner->inputMethod());
+}
+
+constexpr int pinchFingerA = 100;
+constexpr int pinchFingerB = 101;
+// The synthetic fingers of a touchpad pinch start this far apart (points).
+constexpr double pinchSpan = 100;
+// A wheel notch scrolls this many points, about three rows of text.
+constexpr double wheelStep = 40;
+
+} // namespace
+
+namespace kw {
+
+ScreenWidget::ScreenWidget(std::shared_ptr<Window> window)
+    : m_window(std::move(window))
+    , m_input(std::make_unique<TouchInput>(m_window))
+{
+    auto* self = static_cast<KwScreenWidget*>(g_object_new(kw_screen_widget_get_type(), nullptr));
+    self->owner = this;
+    m_widget = GTK_WIDGET(self);
+    g_object_ref_sink(m_widget);
+
+    m_drag = gtk_gesture_drag_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(m_drag), GDK_BUTTON_PRIMARY);
+    g_signal_connect(m_drag, "drag-begin", G_CALLBACK(onDragBegin), self);
+    g_signal_connect(m_drag, "drag-update", G_CALLBACK(onDragUpdate), self);
+    g_signal_connect(m_drag, "drag-end", G_CALLBACK(onDragEnd), self);
+    g_signal_connect(m_drag, "cancel", G_CALLBACK(onDragCancel), self);
+    gtk_widget_add_controller(m_widget, GTK_EVENT_CONTROLLER(m_drag));
+
+    m_pinch = gtk_gesture_zoom_new();
+    g_signal_connect(m_pinch, "begin", G_CALLBACK(onPinchBegin), self);
+    g_signal_connect(m_pinch, "scale-changed", G_CALLBACK(onPinchScale), self);
+    g_signal_connect(m_pinch, "end", G_CALLBACK(onPinchEnd), self);
+    gtk_widget_add_controller(m_widget, GTK_EVENT_CONTROLLER(m_pinch));
+
+    m_legacy = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(m_legacy, GTK_PHASE_CAPTURE);
+    g_signal_connect(m_legacy, "event", G_CALLBACK(onLegacyEvent), self);
+    gtk_widget_add_controller(m_widget, m_legacy);
+
+    m_scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+    g_signal_connect(m_scroll, "scroll", G_CALLBACK(onScroll), self);
+    gtk_widget_add_controller(m_widget, m_scroll);
+
+    // Typed text goes through an input method, so composed characters and IMEs work.
+    m_inputMethod = gtk_im_multicontext_new();
+    gtk_im_context_set_client_widget(m_inputMethod, m_widget);
+    g_signal_connect(m_inputMethod, "commit", G_CALLBACK(onCommit), self);
+    m_key = gtk_event_controller_key_new();
+    gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(m_key), m_inputMethod);
+    g_signal_connect(m_key, "key-pressed", G_CALLBACK(onKeyPressed), self);
+    gtk_widget_add_controller(m_widget, m_key);
+
+    m_focus = gtk_event_controller_focus_new();
+    g_signal_connect(m_focus, "enter", G_CALLBACK(onFocusEnter), self);
+    g_signal_connect(m_focus, "leave", G_CALLBACK(onFocusLeave), self);
+    gtk_widget_add_controller(m_widget, m_focus);
+
+    m_requestedSize = m_window->bounds().size;
+    m_window->setDisplayRequestHandler([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired())
+            displayRequested();
+    });
+    syncNatives();
+}
+
+ScreenWidget::~ScreenWidget()
+{
+    *m_alive = false;
+    m_window->setDisplayRequestHandler({});
+    m_input->cancelAll();
+    reinterpret_cast<KwScreenWidget*>(m_widget)->owner = nullptr;
+    g_signal_handlers_disconnect_by_data(m_inputMethod, m_widget);
+    gtk_im_context_set_client_widget(m_inputMethod, nullptr);
+    g_object_unref(m_inputMethod);
+    for (GtkWidget* child : m_children) {
+        if (gtk_widget_get_parent(child) == m_widget)
+            gtk_widget_unparent(child);
+        g_object_unref(child);
+    }
+    g_object_unref(m_widget);
+}
+
+void ScreenWidget::setZoom(double zoom)
+{
+    zoom = std::clamp(zoom, 0.5, 3.0);
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    gtk_widget_queue_resize(m_widget);
+}
+
+void ScreenWidget::displayRequested()
+{
+    if (m_window->bounds().size != m_requestedSize) {
+        m_requestedSize = m_window->bounds().size;
+        gtk_widget_queue_resize(m_widget);
+    }
+    syncNatives();
+    if (!m_children.empty())
+        gtk_widget_queue_allocate(m_widget);
+    gtk_widget_queue_draw(m_widget);
+}
+
+void ScreenWidget::collectNatives(View& view, std::size_t& position, bool visible, std::vector<Native>& found) const
+{
+    std::size_t mine = position++;
+    visible = visible && !view.isHidden() && view.alpha() > 0.001;
+    if (view.isNativeView() && view.nativeHandle()) {
+        Rect frame = view.convertRectTo(view.bounds(), nullptr);
+        bool onWindow = frame.intersects(m_window->bounds());
+        found.push_back({&view, static_cast<GtkWidget*>(view.nativeHandle()), mine, frame, visible && onWindow});
+    }
+    for (const auto& subview : view.subviews())
+        collectNatives(*subview, position, visible, found);
+}
+
+void ScreenWidget::syncNatives()
+{
+    std::vector<Native> found;
+    std::size_t position = 0;
+    collectNatives(*m_window, position, true, found);
+    auto inTree = [&](GtkWidget* widget) {
+        return std::any_of(found.begin(), found.end(), [&](const Native& n) { return n.widget == widget; });
+    };
+    std::erase_if(m_children, [&](GtkWidget* child) {
+        if (inTree(child))
+            return false;
+        if (gtk_widget_get_parent(child) == m_widget)
+            gtk_widget_unparent(child);
+        g_object_unref(child);
+        return true;
+    });
+    for (auto& native : found) {
+        if (std::find(m_children.begin(), m_children.end(), native.widget) != m_children.end())
+            continue;
+        // A widget shown somewhere else already is not ours to take.
+        if (gtk_widget_get_parent(native.widget))
+            continue;
+        g_object_ref(native.widget);
+        gtk_widget_set_parent(native.widget, m_widget);
+        m_children.push_back(native.widget);
+    }
+    std::erase_if(found, [&](const Native& n) {
+        return std::find(m_children.begin(), m_children.end(), n.widget) == m_children.end();
+    });
+    for (const auto& native : found) {
+        if (gtk_widget_get_child_visible(native.widget) != native.shown)
+            gtk_widget_set_child_visible(native.widget, native.shown);
+    }
+    m_natives = std::move(found);
+}
+
+void ScreenWidget::measure(int orientation, int& minimum, int& natural) const
+{
+    Size size = m_window->bounds().size;
+    double points = orientation == GTK_ORIENTATION_HORIZONTAL ? size.width : size.height;
+    minimum = natural = static_cast<int>(points * m_zoom + 0.5);
+}
+
+void ScreenWidget::allocate(int, int)
+{
+    m_window->prepareForDisplay();
+    // Frames may have moved since the natives were gathered; membership changes wait for syncNatives().
+    std::vector<Native> found;
+    std::size_t position = 0;
+    collectNatives(*m_window, position, true, found);
+    std::erase_if(found, [&](const Native& n) {
+        return std::find(m_children.begin(), m_children.end(), n.widget) == m_children.end();
+    });
+    for (const auto& native : found) {
+        if (!native.shown || !gtk_widget_get_child_visible(native.widget))
+            continue;
+        int minimum = 0;
+        int natural = 0;
+        // GTK wants a child measured before it is given its size.
+        gtk_widget_measure(native.widget, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
+        gtk_widget_measure(native.widget, GTK_ORIENTATION_VERTICAL, -1, &minimum, &natural, nullptr, nullptr);
+        GtkAllocation allocation{
+            static_cast<int>(native.frame.minX() * m_zoom + 0.5), static_cast<int>(native.frame.minY() * m_zoom + 0.5),
+            std::max(1, static_cast<int>(native.frame.width() * m_zoom + 0.5)),
+            std::max(1, static_cast<int>(native.frame.height() * m_zoom + 0.5))};
+        gtk_widget_size_allocate(native.widget, &allocation, -1);
+    }
+    m_natives = std::move(found);
+}
+
+void ScreenWidget::snapshot(void* gtkSnapshot)
+{
+    ++m_snapshots;
+    auto* snapshot = static_cast<GtkSnapshot*>(gtkSnapshot);
+    m_window->prepareForDisplay();
+    graphene_rect_t area = GRAPHENE_RECT_INIT(0.f, 0.f, static_cast<float>(gtk_widget_get_width(m_widget)),
+                                              static_cast<float>(gtk_widget_get_height(m_widget)));
+    // One Cairo node per stretch of the painter order between natives; each native is painted
+    // where the tree has it, so views after it in the tree cover it.
+    auto drawStretch = [&](std::optional<View::PaintRange> range) {
+        cairo_t* cairo = gtk_snapshot_append_cairo(snapshot, &area);
+        cairo_scale(cairo, m_zoom, m_zoom);
+        GraphicsContext context(cairo);
+        if (range)
+            m_window->display(context, m_window->bounds(), *range);
+        else
+            m_window->display(context, m_window->bounds());
+        cairo_destroy(cairo);
+    };
+    std::vector<const Native*> shown;
+    for (const auto& native : m_natives) {
+        if (native.shown && gtk_widget_get_parent(native.widget) == m_widget && gtk_widget_get_child_visible(native.widget))
+            shown.push_back(&native);
+    }
+    if (shown.empty()) {
+        drawStretch(std::nullopt);
+        return;
+    }
+    std::size_t begin = 0;
+    for (const Native* native : shown) {
+        if (native->position > begin)
+            drawStretch(View::PaintRange{begin, native->position});
+        gtk_widget_snapshot_child(m_widget, native->widget, snapshot);
+        begin = native->position + 1;
+    }
+    drawStretch(View::PaintRange{begin});
+}
+
+void ScreenWidget::pointerDown(double x, double y)
+{
+    gtk_widget_grab_focus(m_widget);
+    m_dragStart = {x, y};
+    if (!m_input->isFingerDown(0))
+        m_input->fingerDown(0, toPoints(x, y));
+}
+
+void ScreenWidget::pointerMoved(double x, double y)
+{
+    if (m_input->isFingerDown(0))
+        m_input->fingerMoved(0, toPoints(x, y));
+}
+
+void ScreenWidget::pointerUp(double x, double y)
+{
+    if (m_input->isFingerDown(0))
+        m_input->fingerUp(0, toPoints(x, y));
+}
+
+void ScreenWidget::pointerDragged(double dx, double dy)
+{
+    pointerMoved(m_dragStart.x + dx, m_dragStart.y + dy);
+}
+
+void ScreenWidget::pointerReleased(double dx, double dy)
+{
+    pointerUp(m_dragStart.x + dx, m_dragStart.y + dy);
+}
+
+void ScreenWidget::pointerCancelled()
+{
+    if (m_input->isFingerDown(0))
+        m_input->cancelAll();
+}
+
+void ScreenWidget::touch(int finger, double x, double y, int phase)
+{
+    auto touchPhase = static_cast<TouchPhase>(phase);
+    if (touchPhase == TouchPhase::Began && m_input->isFingerDown(finger))
+        return;
+    if (touchPhase != TouchPhase::Began && !m_input->isFingerDown(finger))
+        return;
+    if (touchPhase == TouchPhase::Began)
+        gtk_widget_grab_focus(m_widget);
+    if (touchPhase == TouchPhase::Cancelled) {
+        // The toolkit cancels every finger together, as when the window loses the pointer.
+        m_input->cancelAll();
+        return;
+    }
+    m_input->apply({{finger, toPoints(x, y), touchPhase}});
+}
+
+void ScreenWidget::pinchBegan(double x, double y)
+{
+    if (m_pinching)
+        return;
+    m_pinching = true;
+    m_pinchCentre = toPoints(x, y);
+    Point c = m_pinchCentre;
+    m_input->apply({{pinchFingerA, {c.x - pinchSpan / 2, c.y}, TouchPhase::Began},
+                    {pinchFingerB, {c.x + pinchSpan / 2, c.y}, TouchPhase::Began}});
+}
+
+void ScreenWidget::pinchChanged(double scale)
+{
+    if (!m_pinching)
+        return;
+    Point c = m_pinchCentre;
+    double half = pinchSpan * scale / 2;
+    m_input->apply({{pinchFingerA, {c.x - half, c.y}, TouchPhase::Moved}, {pinchFingerB, {c.x + half, c.y}, TouchPhase::Moved}});
+}
+
+void ScreenWidget::pinchEnded()
+{
+    if (!m_pinching)
+        return;
+    m_pinching = false;
+    std::vector<TouchInput::Change> ends;
+    for (int finger : {pinchFingerA, pinchFingerB}) {
+        if (m_input->isFingerDown(finger))
+            ends.push_back({finger, {}, TouchPhase::Ended});
+    }
+    // Lifted where they last were: TouchInput keeps each finger's place, so use the centre spread.
+    Point c = m_pinchCentre;
+    if (!ends.empty()) {
+        for (auto& end : ends)
+            end.location = {c.x + (end.finger == pinchFingerA ? -pinchSpan / 2 : pinchSpan / 2), c.y};
+        m_input->apply(ends);
+    }
+}
+
+bool ScreenWidget::scroll(double x, double y, double dx, double dy, bool wheel)
+{
+    auto hit = m_window->hitTest(toPoints(x, y));
+    View* view = hit.get();
+    ScrollView* scrollView = nullptr;
+    for (; view && !scrollView; view = view->superview())
+        scrollView = dynamic_cast<ScrollView*>(view);
+    if (!scrollView)
+        return false;
+    double step = wheel ? wheelStep : 1 / m_zoom;
+    Point offset = scrollView->contentOffset();
+    const EdgeInsets& inset = scrollView->contentInset();
+    Size content = scrollView->contentSize();
+    Size visible = scrollView->bounds().size;
+    double maxX = std::max(-inset.left, content.width + inset.right - visible.width);
+    double maxY = std::max(-inset.top, content.height + inset.bottom - visible.height);
+    Point next{std::clamp(offset.x + dx * step, -inset.left, maxX), std::clamp(offset.y + dy * step, -inset.top, maxY)};
+    if (next.x != offset.x || next.y != offset.y)
+        scrollView->setContentOffset(next);
+    return true;
+}
+
+void ScreenWidget::textCommitted(std::string_view text)
+{
+    if (m_window->firstResponder() && !text.empty())
+        m_window->keyboardInsertText(text);
+}
+
+bool ScreenWidget::keyPressed(unsigned keyval, unsigned modifiers)
+{
+    if (!m_window->firstResponder())
+        return false;
+    if (modifiers & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK))
+        return false;
+    switch (keyval) {
+    case GDK_KEY_BackSpace:
+        m_window->keyboardDeleteBackward();
+        return true;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+        m_window->keyboardReturn();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ScreenWidget::nativeChildAt(double x, double y) const
+{
+    GtkWidget* picked = gtk_widget_pick(m_widget, x, y, GTK_PICK_DEFAULT);
+    return picked && picked != m_widget;
+}
+
+} // namespace kw

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+struct _GtkWidget;
+struct _GtkGesture;
+struct _GtkEventController;
+struct _GtkIMContext;
+
+namespace kw {
+
+class TouchInput;
+class View;
+class Window;
+
+// The phone's screen in a desktop window: a GtkWidget that draws one kw::Window with Cairo and
+// turns the pointer, touchscreen, touchpad, wheel and keyboard into the toolkit's input. Native
+// views (web pages, video) become the widget's children, placed at their frames and painted in
+// the tree's z-order, so a view drawn over a video stays on top.
+//
+// The points are drawn `zoom` pixels each; the widget asks for the window's size times that.
+class ScreenWidget {
+public:
+    explicit ScreenWidget(std::shared_ptr<Window> window);
+    ~ScreenWidget();
+    ScreenWidget(const ScreenWidget&) = delete;
+    ScreenWidget& operator=(const ScreenWidget&) = delete;
+
+    // The GtkWidget (a KwScreenWidget); this object holds a reference to it.
+    _GtkWidget* widget() const { return m_widget; }
+    const std::shared_ptr<Window>& window() const { return m_window; }
+
+    double zoom() const { return m_zoom; }
+    // Clamped to 0.5 ... 3.
+    void setZoom(double zoom);
+
+    // How many times the widget drew itself: a test checks nothing is drawn when nothing changed.
+    std::uint64_t snapshotCount() const { return m_snapshots; }
+
+    // The controllers input arrives through. Tests emit their signals (GTK 4 cannot synthesize
+    // real device events), which runs the very handlers a real click, drag or key press runs.
+    _GtkGesture* dragGesture() const { return m_drag; }
+    _GtkGesture* zoomGesture() const { return m_pinch; }
+    _GtkEventController* scrollController() const { return m_scroll; }
+    _GtkEventController* keyController() const { return m_key; }
+    _GtkIMContext* inputMethod() const { return m_inputMethod; }
+
+    // The entry points the controllers' handlers call; positions are widget pixels.
+    void pointerDown(double x, double y);
+    void pointerMoved(double x, double y);
+    void pointerUp(double x, double y);
+    // Offsets from where the pointer went down, as the drag gesture reports them.
+    void pointerDragged(double dx, double dy);
+    void pointerReleased(double dx, double dy);
+    void pointerCancelled();
+    void touch(int finger, double x, double y, int phase); // phase: TouchPhase as int
+    void pinchBegan(double x, double y);
+    void pinchChanged(double scale);
+    void pinchEnded();
+    // Scrolls the scroll view under (x, y); `wheel` means notches, else pixels. False when there is none.
+    bool scroll(double x, double y, double dx, double dy, bool wheel);
+    void textCommitted(std::string_view text);
+    // True when the key was used.
+    bool keyPressed(unsigned keyval, unsigned modifiers);
+
+    // Whether a native child of the widget is what lies at (x, y): input there is the page's.
+    bool nativeChildAt(double x, double y) const;
+
+    // For the KwScreenWidget class functions.
+    void measure(int orientation, int& minimum, int& natural) const;
+    void allocate(int width, int height);
+    void snapshot(void* gtkSnapshot);
+
+private:
+    struct Native {
+        View* view = nullptr;
+        _GtkWidget* widget = nullptr;
+        std::size_t position = 0; // in the window's painter order
+        Rect frame;               // window points
+        bool shown = false;
+    };
+
+    Point toPoints(double x, double y) const { return {x / m_zoom, y / m_zoom}; }
+    void displayRequested();
+    // The natives in the tree now, in painter order; children added and removed to match.
+    void syncNatives();
+    void collectNatives(View& view, std::size_t& position, bool visible, std::vector<Native>& found) const;
+
+    std::shared_ptr<Window> m_window;
+    std::unique_ptr<TouchInput> m_input;
+    _GtkWidget* m_widget = nullptr;
+    _GtkGesture* m_drag = nullptr;
+    _GtkGesture* m_pinch = nullptr;
+    _GtkEventController* m_legacy = nullptr;
+    _GtkEventController* m_scroll = nullptr;
+    _GtkEventController* m_key = nullptr;
+    _GtkEventController* m_focus = nullptr;
+    _GtkIMContext* m_inputMethod = nullptr;
+    double m_zoom = 1;
+    Size m_requestedSize;
+    std::uint64_t m_snapshots = 0;
+    std::vector<Native> m_natives;
+    // Children we parented, each with a reference of ours so the pointer stays valid until we let go.
+    std::vector<_GtkWidget*> m_children;
+    Point m_dragStart;
+    Point m_pinchCentre;
+    bool m_pinching = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace kw
