@@ -46,7 +46,7 @@ constexpr int notAFeed = 5;       // it holds no RSS, RDF or Atom document
 constexpr int usage = EX_USAGE;   // 64: the command line itself is wrong
 } // namespace exitStatus
 
-constexpr const char* runExitStatuses = "Exit status: 0 the window was closed, 1 no window can be opened (no display), 64 usage mistake.";
+constexpr const char* runExitStatuses = "Exit status: 0 the window was closed, 1 no window can be opened (no display) or the picture not written, 64 usage mistake.";
 constexpr const char* verboseNote = "-v, --verbose (before or after the command) shows the app's log lines.";
 constexpr const char* checkExitStatuses = "Exit status: 0 no errors (warnings allowed), 1 errors found, 64 usage mistake.";
 constexpr const char* feedExitStatuses =
@@ -397,7 +397,7 @@ int runFeed(const FeedOptions& options)
 // The app in a desktop window, until the window is closed. The window is its own program,
 // kitewing-desktop, beside this one: GTK, WebKit and GStreamer cost tens of megabytes the moment
 // they are loaded, which the command-line tools (and their memory ceilings) should not carry.
-int runWindow(const std::optional<std::string>& bundle, bool verbose)
+int runWindow(const std::optional<std::string>& bundle, const std::optional<std::string>& picture, bool verbose)
 {
     std::error_code error;
     auto self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -409,6 +409,10 @@ int runWindow(const std::optional<std::string>& bundle, bool verbose)
     std::vector<std::string> arguments{desktop.string()};
     if (verbose)
         arguments.emplace_back("--verbose");
+    if (picture) {
+        arguments.emplace_back("--png");
+        arguments.push_back(*picture);
+    }
     if (bundle)
         arguments.push_back(*bundle);
     std::vector<char*> argv;
@@ -486,6 +490,9 @@ int main(int argc, char** argv)
     auto* run = app.add_subcommand("run", "Open the app in a desktop window (320 x 480 points; Ctrl+Left and Ctrl+Right turn "
                                           "the device, Ctrl+plus, Ctrl+minus and Ctrl+0 zoom) and wait until it is closed.");
     run->add_option("BUNDLE", runBundle, "The bundle folder; its CFBundleName titles the window")->type_name("");
+    std::optional<std::string> runPicture;
+    run->add_option("--png", runPicture, "Write the window to FILE as a PNG once it has been painted, then close it")
+        ->type_name("FILE");
     run->footer(std::string(runExitStatuses) + "\n" + verboseNote);
 
     std::string helpTopic;
@@ -510,7 +517,7 @@ int main(int argc, char** argv)
     if (*feed)
         return runFeed(feedOptions);
     if (*run)
-        return runWindow(runBundle, verbose);
+        return runWindow(runBundle, runPicture, verbose);
     if (*help) {
         // app.help() would show the help command's own options now that it was chosen.
         if (helpTopic.empty()) {

@@ -182,7 +182,8 @@ bool writeWindowPNG(GtkWidget* window, const std::filesystem::path& path, bool& 
     if (!node)
         return false;
     painted = true;
-    graphene_rect_t viewport = GRAPHENE_RECT_INIT(0.f, 0.f, static_cast<float>(width), static_cast<float>(height));
+    graphene_rect_t viewport;
+    graphene_rect_init(&viewport, 0.f, 0.f, static_cast<float>(width), static_cast<float>(height));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
     gsk_render_node_unref(node);
     bool written = texture && gdk_texture_save_to_png(texture, path.c_str());

@@ -41,6 +41,8 @@ struct Run {
     const std::function<std::shared_ptr<ViewController>()>* makeRootController = nullptr;
     std::shared_ptr<Window> window;
     std::unique_ptr<DesktopWindow> desktop;
+    std::optional<std::filesystem::path> picture;
+    bool pictureFailed = false;
 };
 
 void onActivate(GtkApplication* application, gpointer data)
@@ -54,14 +56,21 @@ void onActivate(GtkApplication* application, gpointer data)
     run->window->setRootViewController((*run->makeRootController)());
     run->desktop = std::make_unique<DesktopWindow>(run->window, run->title, application);
     run->desktop->present();
+    if (run->picture) {
+        run->desktop->capturePNG(*run->picture, [run, application](bool written) {
+            run->pictureFailed = !written;
+            g_application_quit(G_APPLICATION(application));
+        });
+    }
 }
 
 } // namespace
 
-int runDesktopWindow(const std::string& title, const std::function<std::shared_ptr<ViewController>()>& makeRootController)
+int runDesktopWindow(const std::string& title, const std::function<std::shared_ptr<ViewController>()>& makeRootController,
+                     const std::optional<std::filesystem::path>& picture)
 {
     Application::shared().reset();
-    Run run{title, &makeRootController, nullptr, nullptr};
+    Run run{title, &makeRootController, nullptr, nullptr, picture};
     // Not unique: several apps (bundles) may run side by side, and no session bus is needed.
     GtkApplication* application = gtk_application_new("org.kitewing.App", G_APPLICATION_NON_UNIQUE);
     gulong activate = g_signal_connect(application, "activate", G_CALLBACK(onActivate), &run);
@@ -74,7 +83,7 @@ int runDesktopWindow(const std::string& title, const std::function<std::shared_p
     run.window.reset();
     Application::shared().reset();
     g_object_unref(application);
-    return status;
+    return run.pictureFailed ? 1 : status;
 }
 
 } // namespace kw

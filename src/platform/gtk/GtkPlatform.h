@@ -2,7 +2,9 @@
 
 #include "platform/Platform.h"
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -19,8 +21,10 @@ std::shared_ptr<Platform> createGtkPlatform();
 bool openDesktopDisplay();
 
 // Shows the screen `makeRootController` builds in the app's window, titled `title`, and runs
-// until the window is closed; the exit status. Needs the desktop platform installed and the
-// display open.
-int runDesktopWindow(const std::string& title, const std::function<std::shared_ptr<ViewController>()>& makeRootController);
+// until the window is closed; the exit status. With `picture`, the window is written there as a
+// PNG once it has been painted, and then closes (exit status 1 when the picture could not be
+// written). Needs the desktop platform installed and the display open.
+int runDesktopWindow(const std::string& title, const std::function<std::shared_ptr<ViewController>()>& makeRootController,
+                     const std::optional<std::filesystem::path>& picture = std::nullopt);
 
 } // namespace kw

@@ -431,8 +431,9 @@ void ScreenWidget::snapshot(void* gtkSnapshot)
     ++m_snapshots;
     auto* snapshot = static_cast<GtkSnapshot*>(gtkSnapshot);
     m_window->prepareForDisplay();
-    graphene_rect_t area = GRAPHENE_RECT_INIT(0.f, 0.f, static_cast<float>(gtk_widget_get_width(m_widget)),
-                                              static_cast<float>(gtk_widget_get_height(m_widget)));
+    graphene_rect_t area;
+    graphene_rect_init(&area, 0.f, 0.f, static_cast<float>(gtk_widget_get_width(m_widget)),
+                       static_cast<float>(gtk_widget_get_height(m_widget)));
     // One Cairo node per stretch of the painter order between natives; each native is painted
     // where the tree has it, so views after it in the tree cover it.
     auto drawStretch = [&](std::optional<View::PaintRange> range) {

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# `kitewing run` opens the app's window: in a display it paints the window (here written out with
+# --png and closed), titled by the bundle; without a display it says so and exits 1.
+. "$(dirname "$0")/common.sh"
+kitewing=$1
+demo=$2
+
+if [ -n "${DISPLAY:-}" ]; then
+  "$kitewing" run --png "$work/window.png" "$demo" 2>"$work/err" || fail "run --png: exit status $?: $(cat "$work/err")"
+  python3 - "$work/window.png" <<'PY' || fail "run --png: the picture is not the phone's window"
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n"
+width, height = struct.unpack(">II", data[16:24])
+# The phone's 320 points wide; taller by the window's title bar.
+assert width == 320 and 480 <= height <= 600, (width, height)
+PY
+fi
+
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$kitewing" run "$demo" 2>&1)
+code=$?
+[ "$code" -eq 1 ] || fail "run without a display: exit status $code, expected 1"
+grep -q "cannot open a window: no display" <<<"$out" || fail "run without a display: no clear message: $out"
+exit $status
