@@ -577,6 +577,31 @@ bool View::subviewsCoverOpaquely(const Rect& area, std::size_t from) const
     return uncovered.empty();
 }
 
+void View::clipToOwnBounds(GraphicsContext& context, Rect& localDirty) const
+{
+    if (!m_clipsToBounds)
+        return;
+    if (m_cornerRadius > 0)
+        context.clipToPath(Path().addRoundedRect(m_bounds, m_cornerRadius));
+    else
+        context.clipToRect(m_bounds);
+    localDirty = localDirty.intersection(m_bounds);
+}
+
+void View::drawOwnContent(GraphicsContext& context, const Rect& localDirty)
+{
+    // A native view's content is the backend's widget, placed over the reserved frame.
+    if (isNativeView())
+        return;
+    if (m_backgroundColour && !m_backgroundColour->isClear()) {
+        if (m_cornerRadius > 0)
+            context.fillRoundedRect(m_bounds, m_cornerRadius, *m_backgroundColour);
+        else
+            context.fillRect(m_bounds, *m_backgroundColour);
+    }
+    drawRect(context, localDirty.intersection(m_bounds));
+}
+
 void View::render(GraphicsContext& context, const Rect& dirty)
 {
     if (m_hidden || m_alpha <= 0.001)
@@ -593,13 +618,7 @@ void View::render(GraphicsContext& context, const Rect& dirty)
     bool layered = m_alpha < 1;
     if (layered)
         context.beginTransparencyLayer();
-    if (m_clipsToBounds) {
-        if (m_cornerRadius > 0)
-            context.clipToPath(Path().addRoundedRect(m_bounds, m_cornerRadius));
-        else
-            context.clipToRect(m_bounds);
-        localDirty = localDirty.intersection(m_bounds);
-    }
+    clipToOwnBounds(context, localDirty);
     // A subview that paints all of the dirty area opaquely hides whatever is under it: start
     // there. Scrolling a list then fills its rows, not the list and the window under them too.
     std::size_t first = 0;
@@ -613,15 +632,8 @@ void View::render(GraphicsContext& context, const Rect& dirty)
     // Rows side by side may hide this view's own background together though none does alone.
     if (ownAreaDirty && m_backgroundColour && subviewsCoverOpaquely(localDirty.intersection(m_bounds)))
         ownAreaDirty = false;
-    if (ownAreaDirty && !isNativeView()) {
-        if (m_backgroundColour && !m_backgroundColour->isClear()) {
-            if (m_cornerRadius > 0)
-                context.fillRoundedRect(m_bounds, m_cornerRadius, *m_backgroundColour);
-            else
-                context.fillRect(m_bounds, *m_backgroundColour);
-        }
-        drawRect(context, localDirty.intersection(m_bounds));
-    }
+    if (ownAreaDirty)
+        drawOwnContent(context, localDirty);
     // Siblings side by side may hide a subview together (a list's rows over its background).
     bool lookForHidden = m_subviews.size() - first <= 64;
     for (std::size_t i = first; i < m_subviews.size(); ++i) {
@@ -679,22 +691,9 @@ bool View::renderRange(GraphicsContext& context, const Rect& dirty, std::size_t&
     bool layered = m_alpha < 1;
     if (layered)
         context.beginTransparencyLayer();
-    if (m_clipsToBounds) {
-        if (m_cornerRadius > 0)
-            context.clipToPath(Path().addRoundedRect(m_bounds, m_cornerRadius));
-        else
-            context.clipToRect(m_bounds);
-        localDirty = localDirty.intersection(m_bounds);
-    }
-    if (mine >= range.begin && ownAreaDirty && !isNativeView()) {
-        if (m_backgroundColour && !m_backgroundColour->isClear()) {
-            if (m_cornerRadius > 0)
-                context.fillRoundedRect(m_bounds, m_cornerRadius, *m_backgroundColour);
-            else
-                context.fillRect(m_bounds, *m_backgroundColour);
-        }
-        drawRect(context, localDirty.intersection(m_bounds));
-    }
+    clipToOwnBounds(context, localDirty);
+    if (mine >= range.begin && ownAreaDirty)
+        drawOwnContent(context, localDirty);
     bool more = true;
     for (const auto& subview : m_subviews) {
         if (!subview->renderRange(context, localDirty, position, range)) {

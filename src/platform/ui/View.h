@@ -172,6 +172,9 @@ private:
     friend class ViewController;
     friend class Window;
 
+    // The drawing steps render() and its ranged form share.
+    void clipToOwnBounds(GraphicsContext& context, Rect& localDirty) const;
+    void drawOwnContent(GraphicsContext& context, const Rect& localDirty);
     void resizeSubviews(Size oldSize);
     void resizeWithOldSuperviewSize(Size oldSize);
     // Marks the frame's area dirty in the window, for changes of place, size or visibility.
