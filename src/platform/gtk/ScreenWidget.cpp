@@ -201,19 +201,21 @@ gboolean onLegacyEvent(GtkEventControllerLegacy* controller, GdkEvent* event, gp
     return TRUE;
 }
 
+// Scroll events carry no position a controller can read reliably (on X11 the current event's
+// position is not in the widget's terms), so the pointer's place comes from a motion controller.
+void onPointerMotion(GtkEventControllerMotion*, double x, double y, gpointer widget)
+{
+    if (auto* owner = ownerOf(widget))
+        owner->pointerAt(x, y);
+}
+
 gboolean onScroll(GtkEventControllerScroll* controller, double dx, double dy, gpointer widget)
 {
     auto* owner = ownerOf(widget);
     if (!owner)
         return FALSE;
-    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
-    double x = 0;
-    double y = 0;
-    if (!event || !gdk_event_get_position(event, &x, &y)
-        || !surfaceToWidget(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)), x, y))
-        return FALSE;
     bool wheel = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL;
-    return owner->scroll(x, y, dx, dy, wheel);
+    return owner->scrollAtPointer(dx, dy, wheel);
 }
 
 gboolean onKeyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer widget)
@@ -278,6 +280,11 @@ ScreenWidget::ScreenWidget(std::shared_ptr<Window> window)
     gtk_event_controller_set_propagation_phase(m_legacy, GTK_PHASE_CAPTURE);
     g_signal_connect(m_legacy, "event", G_CALLBACK(onLegacyEvent), self);
     gtk_widget_add_controller(m_widget, m_legacy);
+
+    m_motion = gtk_event_controller_motion_new();
+    g_signal_connect(m_motion, "enter", G_CALLBACK(onPointerMotion), self);
+    g_signal_connect(m_motion, "motion", G_CALLBACK(onPointerMotion), self);
+    gtk_widget_add_controller(m_widget, m_motion);
 
     m_scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
     g_signal_connect(m_scroll, "scroll", G_CALLBACK(onScroll), self);
@@ -555,6 +562,16 @@ void ScreenWidget::pinchEnded()
             end.location = {c.x + (end.finger == pinchFingerA ? -pinchSpan / 2 : pinchSpan / 2), c.y};
         m_input->apply(ends);
     }
+}
+
+void ScreenWidget::pointerAt(double x, double y)
+{
+    m_pointer = {x, y};
+}
+
+bool ScreenWidget::scrollAtPointer(double dx, double dy, bool wheel)
+{
+    return m_pointer && scroll(m_pointer->x, m_pointer->y, dx, dy, wheel);
 }
 
 bool ScreenWidget::scroll(double x, double y, double dx, double dy, bool wheel)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     void pinchEnded();
     // Scrolls the scroll view under (x, y); `wheel` means notches, else pixels. False when there is none.
     bool scroll(double x, double y, double dx, double dy, bool wheel);
+    // The pointer moved to (x, y) in widget pixels; a wheel turn scrolls what is under it.
+    void pointerAt(double x, double y);
+    bool scrollAtPointer(double dx, double dy, bool wheel);
     void textCommitted(std::string_view text);
     // True when the key was used.
     bool keyPressed(unsigned keyval, unsigned modifiers);
@@ -99,6 +103,9 @@ private:
     _GtkGesture* m_pinch = nullptr;
     _GtkEventController* m_legacy = nullptr;
     _GtkEventController* m_scroll = nullptr;
+    _GtkEventController* m_motion = nullptr;
+    // Where the pointer is over the widget (widget pixels), for the wheel.
+    std::optional<Point> m_pointer;
     _GtkEventController* m_key = nullptr;
     _GtkEventController* m_focus = nullptr;
     _GtkIMContext* m_inputMethod = nullptr;

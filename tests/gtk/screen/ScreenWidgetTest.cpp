@@ -225,6 +225,15 @@ TEST_F(DesktopScreen, DragAndWheelScrollATable)
     EXPECT_DOUBLE_EQ(list->table->contentOffset().y, bottom);
     // Over the status bar there is no scroll view.
     EXPECT_FALSE(shown->screen().scroll(160, 5, 0, 3, true));
+
+    // A wheel turn scrolls what is under the pointer's last known place (the motion controller
+    // tells the place; on X11 the scroll event's own position could not be read).
+    list->table->setContentOffset({0, 0});
+    shown->screen().pointerAt(160, 5);
+    EXPECT_FALSE(shown->screen().scrollAtPointer(0, 2, true));
+    shown->screen().pointerAt(160, 300);
+    EXPECT_TRUE(shown->screen().scrollAtPointer(0, 2, true));
+    EXPECT_DOUBLE_EQ(list->table->contentOffset().y, 80);
 }
 
 TEST_F(DesktopScreen, TypedTextLandsInTheFocusedField)
