@@ -12,6 +12,7 @@ struct State {
     std::mutex mutex;
     std::optional<std::filesystem::path> dataFolder;
     std::optional<std::filesystem::path> bundleFolder;
+    std::optional<std::filesystem::path> genericResourcesFolder;
 };
 
 State& state()
@@ -102,6 +103,35 @@ std::optional<std::filesystem::path> Paths::resourceInside(const std::filesystem
 std::optional<std::filesystem::path> Paths::bundleResource(const std::filesystem::path& name)
 {
     return resourceInside(bundleFolder(), name);
+}
+
+std::filesystem::path Paths::genericResourcesFolder()
+{
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().genericResourcesFolder)
+            return *state().genericResourcesFolder;
+    }
+    if (auto fromEnvironment = environment("KITEWING_RESOURCES"))
+        return *fromEnvironment;
+    return KW_GENERIC_RESOURCES_DIR;
+}
+
+void Paths::setGenericResourcesFolder(std::filesystem::path folder)
+{
+    std::lock_guard lock(state().mutex);
+    state().genericResourcesFolder = std::move(folder);
+}
+
+std::optional<std::filesystem::path> Paths::resource(const std::filesystem::path& name)
+{
+    for (const auto& folder : {bundleFolder(), genericResourcesFolder()}) {
+        auto path = resourceInside(folder, name);
+        std::error_code error;
+        if (path && std::filesystem::is_regular_file(*path, error))
+            return path;
+    }
+    return std::nullopt;
 }
 
 std::filesystem::path Paths::bundleFolder()

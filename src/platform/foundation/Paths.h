@@ -33,6 +33,14 @@ public:
     // resourceInside(bundleFolder(), name).
     static std::optional<std::filesystem::path> bundleResource(const std::filesystem::path& name);
 
+    // The generic app's own resources (images, page template, fonts): KITEWING_RESOURCES when
+    // set, else the bundle/ folder of the source tree this program was built from.
+    static std::filesystem::path genericResourcesFolder();
+    static void setGenericResourcesFolder(std::filesystem::path folder);
+    // A resource by name, as the app looks one up: the branded bundle's own file when it has one,
+    // else the generic app's. Nothing when neither has an existing file of that name.
+    static std::optional<std::filesystem::path> resource(const std::filesystem::path& name);
+
     static constexpr const char* defaultBundleIdentifier = "kitewing";
 };
 

@@ -1,12 +1,14 @@
 #include "platform/ui/Image.h"
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Paths.h"
 #include "platform/ui/ImageHeader.h"
 
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -205,6 +207,21 @@ std::shared_ptr<const Image> Image::imageWithContentsOfFile(const std::filesyste
     if (!bytes)
         return nullptr;
     return imageWithData(bytes.value());
+}
+
+std::shared_ptr<const Image> Image::imageNamed(const std::string& name)
+{
+    auto path = Paths::resource(name);
+    if (!path)
+        return nullptr;
+    // Keyed by the file found, so a bundle switched by a test finds its own images.
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, std::shared_ptr<const Image>> cache;
+    std::lock_guard lock(mutex);
+    auto& image = cache[*path];
+    if (!image)
+        image = imageWithContentsOfFile(*path);
+    return image;
 }
 
 std::shared_ptr<const Image> Image::imageWithColour(int width, int height, std::uint32_t rgba)

@@ -35,6 +35,10 @@ public:
     // before anything is decoded.
     static std::shared_ptr<const Image> imageWithData(std::span<const std::uint8_t> bytes);
     static std::shared_ptr<const Image> imageWithContentsOfFile(const std::filesystem::path& path);
+    // A resource image by name ("blueArrow.png", "tabbar_images/news.png"): the branded bundle's
+    // own when it has one, else the generic app's (Paths::resource). Kept once read, as screens
+    // ask for the same few images again and again. Nothing when neither has it or it cannot be read.
+    static std::shared_ptr<const Image> imageNamed(const std::string& name);
     // A PNG whose pixels are decoded the first time they are needed (from any thread), for
     // thumbnails read back from an archive: a list shows a few of them, and writing the archive
     // again needs only the bytes. Nothing for bytes that are not laid out as a PNG within the size

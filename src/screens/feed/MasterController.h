@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ViewController.h"
+
+#include <memory>
+
+namespace kw {
+
+class CustomActivityView;
+class Image;
+class Link;
+class MoviePlayer;
+class View;
+
+// The base of every module screen and of the screens pushed from them: the header image start-up
+// drew for the module, sliding the navigation bar out of the way and back, and playing an entry's
+// audio (in the strip the subclass gives as audioView, with the "Loading Audio..." box while the
+// stream starts) or video (full screen). Every orientation is allowed.
+class MasterController : public ViewController {
+public:
+    MasterController();
+    // The player is stopped and let go with the screen.
+    ~MasterController() override;
+
+    // The module's header image, drawn at start-up; none on screens pushed from a row.
+    const std::shared_ptr<const Image>& headerImage() const { return m_headerImage; }
+    void setHeaderImage(std::shared_ptr<const Image> image) { m_headerImage = std::move(image); }
+
+    bool isNavigationBarHidden() const { return m_isNavigationBarHidden; }
+    // Slides the navigation bar up by its height, or back, in a 1.0-second named animation.
+    void showNavigationBarView();
+    void hideNavigationBarView();
+    void toggleNavigationBarView();
+
+    void playAudioWithLink(const Link& link);
+    void playVideoWithLink(const Link& link);
+
+    // Where audio shows the player's controls; none plays without visible controls.
+    const std::shared_ptr<View>& audioView() const { return m_audioView; }
+    void setAudioView(std::shared_ptr<View> view) { m_audioView = std::move(view); }
+    const std::shared_ptr<CustomActivityView>& customActivityView() const { return m_customActivityView; }
+    const std::shared_ptr<MoviePlayer>& moviePlayer() const { return m_moviePlayer; }
+
+    // Makes the hidden "Loading Audio..." box. Subclasses call it first from their own.
+    void viewDidLoad() override;
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+
+protected:
+    void movieFinishedCallback(const Notification& notification);
+    void playerLoadStateDidChange(const Notification& notification);
+
+private:
+    void stopPlayer();
+
+    std::shared_ptr<const Image> m_headerImage;
+    bool m_isNavigationBarHidden = false;
+    std::shared_ptr<View> m_audioView;
+    std::shared_ptr<CustomActivityView> m_customActivityView;
+    std::shared_ptr<MoviePlayer> m_moviePlayer;
+    NotificationCenter::ObserverToken m_finishedObserver = 0;
+    NotificationCenter::ObserverToken m_loadStateObserver = 0;
+};
+
+} // namespace kw
