@@ -2,9 +2,11 @@
 // cells of labels and an image view, drawn through the window's dirty area) beside the floor, the
 // same rows drawn straight with Cairo and Pango from layouts made once, without a view tree. Both
 // draw onto a 640 x 960 canvas; a frame moves the list 3 points.
+#include "FeedScreenScroll.h"
 #include "ListRows.h"
 
 #include "platform/foundation/FileSystem.h"
+#include "platform/device/Reachability.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/HeadlessScreen.h"
 #include "platform/ui/FontSystem.h"
@@ -238,9 +240,13 @@ void unchangedFrame(benchmark::State& state)
 int main(int argc, char** argv)
 {
     kw::useFontConfiguration(KW_FONT_CONFIGURATION);
-    kw::Platform::install(std::make_shared<kw::HeadlessPlatform>(kw::HeadlessRunLoop::ClockMode::Manual));
+    // Offline: the feed tab shows its archive and fetches nothing.
+    kw::Platform::install(std::make_shared<kw::HeadlessPlatform>(
+        kw::HeadlessRunLoop::ClockMode::Manual,
+        std::make_shared<kw::FixedReachability>(kw::NetworkStatus::NotReachable, kw::NetworkStatus::NotReachable)));
     benchmark::RegisterBenchmark("ListScroll/toolkit_frame", kw::bench::scrollToolkit)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ListScroll/straight_cairo_pango_frame", kw::bench::scrollStraight)->Unit(benchmark::kMicrosecond);
+    kw::bench::registerFeedScreenScroll();
     benchmark::RegisterBenchmark("ListScroll/unchanged_frame", kw::bench::unchangedFrame)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/Colour.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,14 +28,6 @@ std::optional<std::int64_t> integerValue(const Value& value);
 
 // A text; absent for any other type (absent is not the empty text).
 std::optional<std::string> readText(const Value& value);
-
-struct Colour {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    double alpha = 1;
-    bool operator==(const Colour&) const = default;
-};
 
 // The colour from the three keys <prefix>red, <prefix>green, <prefix>blue of `section` (prefix
 // such as "header_bg_"), each 0 to 255 divided by 255, alpha 1. A missing component reads as 0.

@@ -1,11 +1,17 @@
-// kitewing-desktop [--verbose] [--png FILE] [BUNDLE]: the app in its desktop window, until the
-// window is closed (or, with --png, until it has been painted once and written to FILE). `kitewing run` starts it; it is a program of its own so that the command-line tools do
-// not load GTK, WebKit and GStreamer.
-#include "app/BundleInfo.h"
+// kitewing-desktop [--verbose] [--png FILE] [--data-dir DIR] [--steps FILE --out DIR] [BUNDLE]:
+// the app in its desktop window, until the window is closed (or, with --png, until it has been
+// painted once and written to FILE; with --steps, until the steps have been played). `kitewing
+// run` starts it, having checked its options; it is a program of its own so that the
+// command-line tools do not load GTK, WebKit and GStreamer.
 #include "cli/DemoScreen.h"
+#include "cli/StepScript.h"
+#include "feed/store/FeedArchiver.h"
 #include "platform/Platform.h"
 #include "platform/foundation/Log.h"
 #include "platform/gtk/GtkPlatform.h"
+#include "platform/ui/TabBarController.h"
+#include "shell/AppLauncher.h"
+#include "screens/feed/SnoopWindow.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,37 +19,174 @@
 #include <optional>
 #include <string>
 #include <sysexits.h>
+#include <vector>
+
+namespace {
+
+// The steps in the real window: touches go into the window's own touch input, pictures are the
+// phone's screen as GTK painted it (web pages and video included).
+class WindowDriver final : public kw::StepDriver {
+public:
+    WindowDriver(kw::DesktopControl& control, kw::AppLauncher& launcher, std::filesystem::path out)
+        : m_control(control)
+        , m_launcher(launcher)
+        , m_out(std::move(out))
+    {
+    }
+
+    int tabCount() const override
+    {
+        auto* tabs = m_launcher.tabBarController();
+        return tabs ? static_cast<int>(tabs->slotViewControllers().size()) : 0;
+    }
+    void selectTab(int slot) override
+    {
+        if (auto* tabs = m_launcher.tabBarController())
+            tabs->setSelectedIndex(slot);
+    }
+    void tap(kw::Point location) override { m_control.tap(location); }
+    void drag(kw::Point from, kw::Point to, double seconds) override { m_control.drag(from, to, seconds); }
+    void wait(double seconds) override { m_control.wait(seconds); }
+    void rotate(kw::InterfaceOrientation orientation) override { m_control.rotate(orientation); }
+    void type(std::string_view text) override { m_control.type(text); }
+    kw::Result<std::filesystem::path> shot(const std::string& name) override
+    {
+        auto path = m_out / (name + ".png");
+        if (!m_control.writeScreenPNG(path))
+            return kw::Result<std::filesystem::path>::failure("the window could not be written to " + path.string());
+        return path;
+    }
+    bool isRunning() const override { return m_control.isOpen(); }
+
+private:
+    kw::DesktopControl& m_control;
+    kw::AppLauncher& m_launcher;
+    std::filesystem::path m_out;
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: kitewing-desktop [--verbose] [--png FILE] [--data-dir DIR] [--steps FILE --out DIR] [BUNDLE]\n");
+    return EX_USAGE;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     bool verbose = false;
+    bool onlyBundle = false;
     std::optional<std::string> bundle;
     std::optional<std::filesystem::path> picture;
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> stepsFile;
+    std::optional<std::filesystem::path> out;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "-v") || !std::strcmp(argv[i], "--verbose")) {
+        auto valueFor = [&](std::optional<std::filesystem::path>& value) {
+            if (i + 1 >= argc)
+                return false;
+            value = argv[++i];
+            return true;
+        };
+        if (!onlyBundle && (!std::strcmp(argv[i], "-v") || !std::strcmp(argv[i], "--verbose"))) {
             verbose = true;
-        } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
-            picture = argv[++i];
-        } else if (!bundle && argv[i][0] != '-') {
+        } else if (!onlyBundle && !std::strcmp(argv[i], "--png")) {
+            if (!valueFor(picture))
+                return usage();
+        } else if (!onlyBundle && !std::strcmp(argv[i], "--data-dir")) {
+            if (!valueFor(dataDir))
+                return usage();
+        } else if (!onlyBundle && !std::strcmp(argv[i], "--steps")) {
+            if (!valueFor(stepsFile))
+                return usage();
+        } else if (!onlyBundle && !std::strcmp(argv[i], "--out")) {
+            if (!valueFor(out))
+                return usage();
+        } else if (!onlyBundle && !std::strcmp(argv[i], "--")) {
+            onlyBundle = true;
+        } else if (!bundle && (onlyBundle || argv[i][0] != '-')) {
             bundle = argv[i];
         } else {
-            std::fprintf(stderr, "usage: kitewing-desktop [--verbose] [--png FILE] [BUNDLE]\n");
-            return EX_USAGE;
+            return usage();
         }
     }
+    if (stepsFile.has_value() != out.has_value() || (stepsFile && picture))
+        return usage();
     if (!verbose)
         kw::setLogHook([](const std::string&) { });
 
-    std::string title = "kitewing";
-    if (bundle) {
-        if (auto info = kw::BundleInfo::read(*bundle); info.ok() && info->name && !info->name->empty())
-            title = *info->name;
+    std::optional<std::vector<kw::Step>> steps;
+    if (stepsFile) {
+        auto read = kw::readSteps(*stepsFile);
+        if (!read) {
+            std::fprintf(stderr, "kitewing run: %s: %s\n", stepsFile->c_str(), read.error().c_str());
+            return EX_USAGE;
+        }
+        steps = std::move(read).value();
+        std::error_code error;
+        std::filesystem::create_directories(*out, error);
+        if (error) {
+            std::fprintf(stderr, "kitewing run: --out %s: %s\n", out->c_str(), error.message().c_str());
+            return 1;
+        }
     }
+
     if (!kw::openDesktopDisplay()) {
         std::fprintf(stderr, "kitewing: cannot open a window: no display (set DISPLAY or WAYLAND_DISPLAY)\n");
         return 1;
     }
     kw::Platform::install(kw::createGtkPlatform());
-    // Until the app's own screens arrive, the window shows a demonstration of the toolkit.
-    return kw::runDesktopWindow(title, [] { return kw::makeDemoScreen(); }, picture);
+
+    if (!bundle) {
+        if (steps) {
+            std::fprintf(stderr, "kitewing run: --steps needs a bundle: the steps drive the app\n");
+            return EX_USAGE;
+        }
+        // Without a bundle there is no app: the window shows what its view toolkit can do.
+        return kw::runDesktopWindow("kitewing", [] { return kw::makeDemoScreen(); }, picture);
+    }
+
+    auto opened = kw::AppLauncher::open(*bundle, dataDir);
+    if (!opened) {
+        std::fprintf(stderr, "kitewing run: %s\n", opened.error().c_str());
+        return 1;
+    }
+    auto launcher = std::move(opened).value();
+
+    kw::DesktopRun run;
+    run.title = launcher->appName();
+    run.makeWindow = [&launcher]() -> std::shared_ptr<kw::Window> {
+        launcher->launch();
+        return launcher->window();
+    };
+    // Closing the window ends the app: it saves the tab order, and the archives it is still
+    // writing are finished before the process goes.
+    run.didClose = [&launcher] {
+        launcher->terminate();
+        kw::FeedArchiver::waitForPendingWrites();
+    };
+    run.picture = picture;
+    if (steps) {
+        run.script = [&](kw::DesktopControl& control) {
+            WindowDriver driver(control, *launcher, *out);
+            if (auto checked = kw::checkSteps(*steps, driver); !checked) {
+                std::fprintf(stderr, "kitewing run: %s: %s\n", stepsFile->c_str(), checked.error().c_str());
+                return EX_USAGE;
+            }
+            auto played = kw::playSteps(*steps, driver, [](const std::filesystem::path& path) {
+                std::printf("%s\n", path.c_str());
+                std::fflush(stdout);
+            });
+            if (!played) {
+                std::fprintf(stderr, "kitewing run: %s: %s\n", stepsFile->c_str(), played.error().c_str());
+                return 1;
+            }
+            if (!driver.isRunning()) {
+                std::fprintf(stderr, "kitewing run: the window was closed before the steps were played\n");
+                return 1;
+            }
+            return 0;
+        };
+    }
+    return kw::runDesktopWindow(run);
 }

@@ -5,6 +5,8 @@
 #include "app/BundleInfo.h"
 #include "app/ConfigReaders.h"
 #include "app/GlobalVariables.h"
+#include "cli/Snapshot.h"
+#include "cli/StepScript.h"
 #include "feed/store/FeedArchiver.h"
 #include "feed/parse/FeedDecoding.h"
 #include "feed/model/FeedJSON.h"
@@ -46,7 +48,21 @@ constexpr int notAFeed = 5;       // it holds no RSS, RDF or Atom document
 constexpr int usage = EX_USAGE;   // 64: the command line itself is wrong
 } // namespace exitStatus
 
-constexpr const char* runExitStatuses = "Exit status: 0 the window was closed, 1 no window can be opened (no display) or the picture not written, 64 usage mistake.";
+constexpr const char* runExitStatuses =
+    "Exit status:\n"
+    "  0   the window was closed (or, with --png or --steps, everything was written)\n"
+    "  1   no window can be opened (no display), the bundle cannot be used, or a picture was not written\n"
+    "  64  usage mistake, also a mistake in the --steps file (its line is named)";
+constexpr const char* snapshotExitStatuses =
+    "Exit status:\n"
+    "  0   every picture was written\n"
+    "  1   the bundle cannot be used, or a picture cannot be written\n"
+    "  2   every picture was written, but a tab was still loading when its time ran out\n"
+    "  64  usage mistake, also a mistake in the --steps file (its line is named)";
+constexpr const char* stepsHelp =
+    "Steps, one a line (# starts a comment): tab N (1 is the first slot, More the last), tap X Y, "
+    "drag X1 Y1 X2 Y2 MS, wait MS, rotate left|right|portrait, type TEXT, shot NAME (writes NAME.png into --out). "
+    "Positions are window points (320 x 480), times milliseconds.";
 constexpr const char* verboseNote = "-v, --verbose (before or after the command) shows the app's log lines.";
 constexpr const char* checkExitStatuses = "Exit status: 0 no errors (warnings allowed), 1 errors found, 64 usage mistake.";
 constexpr const char* feedExitStatuses =
@@ -397,8 +413,24 @@ int runFeed(const FeedOptions& options)
 // The app in a desktop window, until the window is closed. The window is its own program,
 // kitewing-desktop, beside this one: GTK, WebKit and GStreamer cost tens of megabytes the moment
 // they are loaded, which the command-line tools (and their memory ceilings) should not carry.
-int runWindow(const std::optional<std::string>& bundle, const std::optional<std::string>& picture, bool verbose)
+struct RunOptions {
+    std::optional<std::string> bundle;
+    std::optional<std::string> picture;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> steps;
+    std::optional<std::string> out;
+};
+
+int runWindow(const RunOptions& options, bool verbose)
 {
+    // A mistake in the steps is a usage mistake, found before any window opens.
+    if (options.steps) {
+        if (auto steps = kw::readSteps(*options.steps); !steps) {
+            say("kitewing run: %s: %s", *options.steps, steps.error());
+            say("Run 'kitewing help run' for usage.");
+            return exitStatus::usage;
+        }
+    }
     std::error_code error;
     auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     auto desktop = self.parent_path() / "kitewing-desktop";
@@ -409,12 +441,21 @@ int runWindow(const std::optional<std::string>& bundle, const std::optional<std:
     std::vector<std::string> arguments{desktop.string()};
     if (verbose)
         arguments.emplace_back("--verbose");
-    if (picture) {
-        arguments.emplace_back("--png");
-        arguments.push_back(*picture);
+    auto pass = [&](const char* flag, const std::optional<std::string>& value) {
+        if (value) {
+            arguments.emplace_back(flag);
+            arguments.push_back(*value);
+        }
+    };
+    pass("--png", options.picture);
+    pass("--data-dir", options.dataDir);
+    pass("--steps", options.steps);
+    pass("--out", options.out);
+    if (options.bundle) {
+        // "--" so that a bundle whose name starts with "-" is still a bundle.
+        arguments.emplace_back("--");
+        arguments.push_back(*options.bundle);
     }
-    if (bundle)
-        arguments.push_back(*bundle);
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
@@ -423,6 +464,49 @@ int runWindow(const std::optional<std::string>& bundle, const std::optional<std:
     execv(desktop.c_str(), argv.data());
     say("kitewing: cannot open a window: cannot start %s: %s", desktop.string(), std::strerror(errno));
     return exitStatus::failed;
+}
+
+struct SnapshotCommand {
+    std::string bundle;
+    std::string out;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> steps;
+    int scale = 1;
+    bool offline = false;
+    unsigned maxSeconds = 20;
+};
+
+int runSnapshotCommand(const SnapshotCommand& command)
+{
+    kw::SnapshotOptions options;
+    options.bundle = command.bundle;
+    options.out = command.out;
+    if (command.dataDir)
+        options.dataDir = *command.dataDir;
+    options.scale = command.scale;
+    options.offline = command.offline;
+    options.maxSeconds = command.maxSeconds;
+    if (command.steps) {
+        auto steps = kw::readSteps(*command.steps);
+        if (!steps) {
+            say("kitewing snapshot: %s: %s", *command.steps, steps.error());
+            say("Run 'kitewing help snapshot' for usage.");
+            return exitStatus::usage;
+        }
+        options.steps = std::move(steps).value();
+        options.stepsName = *command.steps;
+    }
+    std::size_t pictures = 0;
+    int status = kw::runSnapshot(
+        options, [](const std::string& message) { say("%s", message); },
+        [&](const std::filesystem::path& path) {
+            ++pictures;
+            std::printf("%s\n", path.c_str());
+            std::fflush(stdout);
+        });
+    if (pictures > 0)
+        say("Wrote %zu %s to %s", pictures, pictures == 1 ? "picture" : "pictures", command.out);
+    return status;
 }
 
 // A module name names its archive file; it cannot be empty or reach into another folder.
@@ -446,7 +530,7 @@ int main(int argc, char** argv)
     kw::Platform::install(std::make_shared<kw::HeadlessPlatform>(kw::HeadlessRunLoop::ClockMode::Real, kw::createReachability()));
 
     CLI::App app { "kitewing: a generic phone-style app that becomes a branded app from a bundle folder holding a "
-                   "global.plist. Today it checks bundles, reads feeds the way the app's feed tabs do, and opens a window.",
+                   "global.plist. It runs the app in a window or headless (pictures of its tabs), checks bundles, and reads feeds the way the app's feed tabs do.",
                    "kitewing" };
     app.set_version_flag("--version", std::string("kitewing ") + KW_VERSION);
     app.require_subcommand(0, 1);
@@ -486,18 +570,46 @@ int main(int argc, char** argv)
         ->check(CLI::Range(1u, 24u * 60 * 60));
     feed->footer(std::string(feedExitStatuses) + "\n" + verboseNote);
 
-    std::optional<std::string> runBundle;
+    RunOptions runOptions;
     auto* run = app.add_subcommand("run", "Open the app in a desktop window (320 x 480 points; Ctrl+Left and Ctrl+Right turn "
-                                          "the device, Ctrl+plus, Ctrl+minus and Ctrl+0 zoom) and wait until it is closed.");
-    run->add_option("BUNDLE", runBundle, "The bundle folder; its CFBundleName titles the window")->type_name("");
-    std::optional<std::string> runPicture;
-    run->add_option("--png", runPicture, "Write the window to FILE as a PNG once it has been painted, then close it")
+                                          "the device, Ctrl+plus, Ctrl+minus and Ctrl+0 zoom) and wait until it is closed. "
+                                          "Without a bundle the window shows a demonstration of the app's view toolkit.");
+    run->add_option("BUNDLE", runOptions.bundle, "The bundle folder; its CFBundleName titles the window")->type_name("");
+    auto* runPicture = run->add_option("--png", runOptions.picture, "Write the window to FILE as a PNG once it has been painted, then close it")
         ->type_name("FILE");
-    run->footer(std::string(runExitStatuses) + "\n" + verboseNote);
+    run->add_option("--data-dir", runOptions.dataDir, "The app's data folder (default: $KITEWING_DATA_DIR, else the XDG data folder)")
+        ->type_name("DIR");
+    auto* runSteps = run->add_option("--steps", runOptions.steps, "Play the steps in FILE in the window, write the pictures they take "
+                                                                  "into --out, then close it")
+        ->type_name("FILE")
+        ->excludes(runPicture);
+    auto* runOut = run->add_option("--out", runOptions.out, "The folder the steps' pictures go to")->type_name("DIR");
+    runSteps->needs(runOut);
+    runOut->needs(runSteps);
+    run->footer(std::string(stepsHelp) + "\n" + runExitStatuses + "\n" + verboseNote);
+
+    SnapshotCommand snapshotCommand;
+    auto* snapshot = app.add_subcommand("snapshot", "Run the app without a window and write a picture of every tab (01-News.png, ...; "
+                                                    "the More list counts as one) once it has loaded, or of what --steps asks for. "
+                                                    "Prints each picture's path.");
+    snapshot->add_option("BUNDLE", snapshotCommand.bundle, "The bundle folder")->required()->type_name("");
+    snapshot->add_option("--out", snapshotCommand.out, "The folder the pictures go to (made when missing)")->required()->type_name("DIR");
+    snapshot->add_option("--scale", snapshotCommand.scale, "Pixels per point: 1 (320 x 480) or 2 (640 x 960)")
+        ->type_name("1|2")
+        ->check(CLI::IsMember({1, 2}));
+    snapshot->add_flag("--offline", snapshotCommand.offline, "Run as if there were no network: tabs show what they have stored");
+    snapshot->add_option("--data-dir", snapshotCommand.dataDir, "The app's data folder (default: $KITEWING_DATA_DIR, else the XDG data folder)")
+        ->type_name("DIR");
+    snapshot->add_option("--steps", snapshotCommand.steps, "Play the steps in FILE instead of visiting every tab")->type_name("FILE");
+    snapshot->add_option("--max-time", snapshotCommand.maxSeconds, "Take a tab's picture after this many seconds even if it is still "
+                                                                   "loading (default: 20)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(1u, 600u));
+    snapshot->footer(std::string(stepsHelp) + "\n" + snapshotExitStatuses + "\n" + verboseNote);
 
     std::string helpTopic;
     auto* help = app.add_subcommand("help", "Show the options of kitewing or of one command");
-    help->add_option("COMMAND", helpTopic, "check, feed or run")->type_name("");
+    help->add_option("COMMAND", helpTopic, "check, feed, run or snapshot")->type_name("");
 
     try {
         app.parse(argc, argv);
@@ -517,18 +629,20 @@ int main(int argc, char** argv)
     if (*feed)
         return runFeed(feedOptions);
     if (*run)
-        return runWindow(runBundle, runPicture, verbose);
+        return runWindow(runOptions, verbose);
+    if (*snapshot)
+        return runSnapshotCommand(snapshotCommand);
     if (*help) {
         // app.help() would show the help command's own options now that it was chosen.
         if (helpTopic.empty()) {
             std::fputs(app.get_formatter()->make_help(&app, "kitewing", CLI::AppFormatMode::Normal).c_str(), stdout);
             return 0;
         }
-        if (helpTopic == "check" || helpTopic == "feed" || helpTopic == "run") {
+        if (helpTopic == "check" || helpTopic == "feed" || helpTopic == "run" || helpTopic == "snapshot") {
             std::fputs(app.get_subcommand(helpTopic)->help("kitewing").c_str(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "kitewing help: there is no command '%s' (the commands are check, feed and run)\n", helpTopic.c_str());
+        std::fprintf(stderr, "kitewing help: there is no command '%s' (the commands are check, feed, run and snapshot)\n", helpTopic.c_str());
         return exitStatus::usage;
     }
 

@@ -5,6 +5,7 @@
 namespace kw {
 
 class AlertPresenter;
+class Analytics;
 class Reachability;
 class RunLoop;
 class URLOpener;
@@ -26,6 +27,7 @@ public:
         std::shared_ptr<URLOpener> urlOpener;
         std::shared_ptr<WebViewProvider> webViews;
         std::shared_ptr<MoviePlayerProvider> moviePlayers;
+        std::shared_ptr<Analytics> analytics;
     };
 
     // Every facility must be given.
@@ -41,6 +43,7 @@ public:
     const std::shared_ptr<URLOpener>& urlOpener() const { return m_facilities.urlOpener; }
     const std::shared_ptr<WebViewProvider>& webViews() const { return m_facilities.webViews; }
     const std::shared_ptr<MoviePlayerProvider>& moviePlayers() const { return m_facilities.moviePlayers; }
+    const std::shared_ptr<Analytics>& analytics() const { return m_facilities.analytics; }
 
     // The installed platform. Asking before an entry point installed one is a programming error:
     // the process stops with a message saying so.

@@ -15,10 +15,12 @@ class kitewingAppDelegate;
 
 // The branded app, from its bundle folder to its window: what `kitewing run`, `kitewing snapshot`
 // and the tests start. open() points the process at the bundle (its data folder named after the
-// bundle identifier, or dataDir) and reads its global.plist, so an unusable bundle is a clear
-// error before any window exists; launch() runs the application delegate's launch sequence in a
-// 320 x 480 SnoopWindow; terminate() is the app ending (the window closed): the tab order is saved.
-// Main thread, with a platform installed.
+// bundle identifier, or dataDir) and reads its global.plist, so an unusable bundle (no folder, no
+// or a damaged global.plist, one without a "modules" list) is a clear error before any window
+// exists; an empty list is an app without tabs. launch() runs the application delegate's launch
+// sequence in a 320 x 480 SnoopWindow; terminate() is the app ending (the window closed): the tab
+// order is saved. One bundle per process, as the configuration is read once (tests reset it
+// between bundles). Main thread, with a platform installed.
 class AppLauncher {
 public:
     static Result<std::unique_ptr<AppLauncher>> open(const std::filesystem::path& bundle,

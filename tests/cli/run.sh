@@ -6,7 +6,7 @@ kitewing=$1
 demo=$2
 
 if [ -n "${DISPLAY:-}" ]; then
-  "$kitewing" run --png "$work/window.png" "$demo" 2>"$work/err" || fail "run --png: exit status $?: $(cat "$work/err")"
+  "$kitewing" run --png "$work/window.png" --data-dir "$work/data" "$demo" 2>"$work/err" || fail "run --png: exit status $?: $(cat "$work/err")"
   python3 - "$work/window.png" <<'PY' || fail "run --png: the picture is not the phone's window"
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -17,8 +17,20 @@ assert width == 320 and 480 <= height <= 600, (width, height)
 PY
 fi
 
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$kitewing" run "$demo" 2>&1)
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$kitewing" run --data-dir "$work/data" "$demo" 2>&1)
 code=$?
 [ "$code" -eq 1 ] || fail "run without a display: exit status $code, expected 1"
 grep -q "cannot open a window: no display" <<<"$out" || fail "run without a display: no clear message: $out"
+
+# Mistakes in the options or the steps are found before any window opens.
+printf 'tap 10 10\nswipe left\n' >"$work/steps"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$kitewing" run "$demo" --steps "$work/steps" --out "$work/shots" 2>&1)
+code=$?
+[ "$code" -eq 64 ] && grep -q "line 2: unknown step 'swipe'" <<<"$out" || fail "run --steps with a bad line: exit status $code: $out"
+for args in "--steps $work/steps" "--out $work/shots" "--png $work/x.png --steps $work/steps --out $work/shots"; do
+  # shellcheck disable=SC2086
+  env -u DISPLAY -u WAYLAND_DISPLAY "$kitewing" run "$demo" $args >/dev/null 2>&1
+  code=$?
+  [ "$code" -eq 64 ] || fail "run $args: exit status $code, expected 64"
+done
 exit $status

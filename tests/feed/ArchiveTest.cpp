@@ -346,5 +346,93 @@ TEST_F(ArchiveThreads, WritesOverlapMergesAndChanges)
     EXPECT_EQ(leftovers, std::vector<std::string> { "Busy" }) << "no temporary files stay behind";
 }
 
+// Every arriving thumbnail asks for the whole feed to be archived again. A burst of requests must
+// not cost a write (and a thread) each: one write is in flight, one waits and is replaced by each
+// newer request, and the file still ends with the state asked for last.
+TEST_F(ArchiveThreads, ABurstOfRequestsCostsAFewWritesAndTheNewestStays)
+{
+    std::vector<std::shared_ptr<Entry>> entries;
+    for (int i = 0; i < 1500; ++i) {
+        auto entry = story("s" + std::to_string(i), "http://i.example/" + std::to_string(i) + ".png");
+        entry->setContent(std::string(400, 'c'));
+        entries.push_back(entry);
+    }
+    auto feed = feedOf(entries);
+    auto image = Image::imageWithColour(75, 50, 0x336699ff);
+    ASSERT_TRUE(image->pngRepresentation());
+    FeedArchiver::waitForPendingWrites();
+    auto before = FeedArchiver::writesCompleted();
+    for (int i = 0; i < 100; ++i) {
+        feed->entries()[static_cast<size_t>(i)]->setThumbnailImage(image);
+        feed->entries()[static_cast<size_t>(i)]->setFormattedDescription("thumbnail " + std::to_string(i));
+        FeedArchiver::archiveWithFeed(feed, "Burst");
+    }
+    auto lastRequested = feed->encode();
+    FeedArchiver::waitForPendingWrites();
+    auto writes = FeedArchiver::writesCompleted() - before;
+    EXPECT_GE(writes, 1u);
+    EXPECT_LE(writes, 10u) << "a hundred requests in a burst are written a few times, not a hundred";
+    auto back = FeedArchiver::unarchiveWithTitle("Burst");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->encode(), lastRequested) << "the newest state is the one stored";
+
+    // Requests for different archives do not replace one another.
+    before = FeedArchiver::writesCompleted();
+    FeedArchiver::archiveWithFeed(feedOf({ story("one") }), "First");
+    FeedArchiver::archiveWithFeed(feedOf({ story("two") }), "Second");
+    ObjectArchiver::initWithObject(Value(Value::Data { 7 }), "First");
+    FeedArchiver::waitForPendingWrites();
+    EXPECT_EQ(FeedArchiver::writesCompleted() - before, 3u);
+    EXPECT_EQ(guids(*FeedArchiver::unarchiveWithTitle("First")), std::vector<std::string> { "one" });
+    EXPECT_EQ(guids(*FeedArchiver::unarchiveWithTitle("Second")), std::vector<std::string> { "two" });
+    EXPECT_EQ(*ObjectUnarchiver::getObjectWithName("First").asData(), Value::Data { 7 });
+}
+
+// A tab coming back on screen reloads its archive: while the write of its last merge is still
+// under way, it gets what it asked to be written, not the older file.
+TEST_F(ArchiveThreads, AReadWhileAWriteIsUnderWayGetsTheNewestState)
+{
+    FeedArchiver::archiveWithFeed(feedOf({ story("old") }), "Pending");
+    FeedArchiver::waitForPendingWrites();
+    std::vector<std::shared_ptr<Entry>> many;
+    for (int i = 0; i < 2000; ++i) {
+        auto entry = story("new" + std::to_string(i));
+        entry->setContent(std::string(500, 'c'));
+        many.push_back(entry);
+    }
+    auto feed = feedOf(many);
+    FeedArchiver::archiveWithFeed(feed, "Pending");
+    auto back = FeedArchiver::unarchiveWithTitle("Pending");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->entryCount(), 2000u);
+    // The copy handed out is the reader's own: changing it changes neither the feed nor the write.
+    back->entries()[0]->setTitle("changed by the reader");
+    EXPECT_EQ(feed->entries()[0]->title(), "Story new0");
+    FeedArchiver::waitForPendingWrites();
+    EXPECT_EQ(FeedArchiver::unarchiveWithTitle("Pending")->encode(), feed->encode());
+}
+
+// A request made after the waiting write was taken by the writer (while it is in flight) waits
+// again and is written too: the wait for pending writes covers it, and a request after the wait
+// starts afresh.
+TEST_F(ArchiveThreads, RequestsKeepComingWhileWritesRun)
+{
+    auto feed = feedOf({ story("a") });
+    for (int round = 0; round < 50; ++round) {
+        feed->mergeFeed(feedOf({ story("r" + std::to_string(round)) }), 1000);
+        FeedArchiver::archiveWithFeed(feed, "Steady");
+        if (round % 7 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (round % 17 == 0) {
+            FeedArchiver::waitForPendingWrites();
+            EXPECT_EQ(FeedArchiver::unarchiveWithTitle("Steady")->entryCount(), feed->entryCount()) << "round " << round;
+        }
+    }
+    FeedArchiver::waitForPendingWrites();
+    auto back = FeedArchiver::unarchiveWithTitle("Steady");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->encode(), feed->encode());
+}
+
 } // namespace
 } // namespace kw

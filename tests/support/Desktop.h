@@ -8,6 +8,7 @@
 #include "platform/device/Reachability.h"
 #include "platform/gtk/GtkRunLoop.h"
 #include "platform/headless/HeadlessAlertPresenter.h"
+#include "platform/headless/HeadlessAnalytics.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
 #include "platform/headless/HeadlessURLOpener.h"
 #include "platform/headless/HeadlessWebView.h"
@@ -45,6 +46,7 @@ public:
             std::make_shared<HeadlessURLOpener>(),
             choices.webViews ? choices.webViews : std::make_shared<HeadlessWebViewProvider>(),
             choices.moviePlayers ? choices.moviePlayers : std::make_shared<HeadlessMoviePlayerProvider>(),
+            std::make_shared<HeadlessAnalytics>(),
         };
         m_previous = Platform::install(std::make_shared<Platform>(std::move(facilities)));
     }

@@ -50,6 +50,8 @@ public:
         std::string method;
         std::string target;
         std::vector<std::pair<std::string, std::string>> headers;
+        // What a request with a Content-Length sent after its head (form posts).
+        std::string body;
 
         std::string header(const std::string& name) const
         {
@@ -227,6 +229,20 @@ private:
                 request.headers.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
             }
             position = end + 2;
+        }
+        if (size_t headEnd = head.find("\r\n\r\n"); headEnd != std::string::npos) {
+            request.body = head.substr(headEnd + 4);
+            size_t length = 0;
+            try {
+                length = std::stoul(request.header("Content-Length").empty() ? "0" : request.header("Content-Length"));
+            } catch (const std::exception&) {
+            }
+            while (request.body.size() < length && length <= 16 * 1024 * 1024) {
+                ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                request.body.append(buffer, static_cast<size_t>(n));
+            }
         }
         {
             std::lock_guard lock(m_mutex);

@@ -46,19 +46,25 @@ void inBackground(std::function<void()> work)
     }).detach();
 }
 
-// Several writes of one file may be under way at once (a merge and every arriving thumbnail
-// each ask for one), each on its own thread. The last one asked for must be the one that stays,
-// however the threads are scheduled: each request gets the next number for its path, writes of
-// one path take turns, and a write that finds a later request already made leaves the file to it.
+// Writes of one file are coalesced: a screen asks for one after every merge and after every
+// thumbnail that arrives, and a burst of thumbnails would otherwise start a thread and encode the
+// whole feed once per image. Each file has at most one write in flight and at most one waiting;
+// a request made while one waits replaces it (the waiting one was older, so nobody needs it).
+// The writer thread takes the waiting write when it is done, so the file always ends with the
+// state asked for last, and a burst costs the write in flight plus one.
 struct PathWrites {
-    std::uint64_t requested = 0;
-    int unfinished = 0;
-    std::mutex turn;
+    // The write waiting for the one in flight, if any.
+    std::function<void()> waiting;
+    // For a feed archive, the copy the newest request will write: what a reader asking meanwhile
+    // is given, since the file does not hold it yet.
+    std::shared_ptr<const Feed> newest;
 };
 
 struct WriteOrder {
     std::mutex mutex;
-    std::map<std::filesystem::path, std::shared_ptr<PathWrites>> paths;
+    // The files with a write in flight.
+    std::map<std::filesystem::path, PathWrites> paths;
+    std::uint64_t written = 0;
 };
 
 WriteOrder& writeOrder()
@@ -67,41 +73,35 @@ WriteOrder& writeOrder()
     return *order;
 }
 
-struct WriteTicket {
-    std::filesystem::path path;
-    std::shared_ptr<PathWrites> writes;
-    std::uint64_t number = 0;
-};
-
-WriteTicket requestWrite(const std::filesystem::path& path)
-{
-    auto& order = writeOrder();
-    std::lock_guard lock(order.mutex);
-    auto& writes = order.paths[path];
-    if (!writes)
-        writes = std::make_shared<PathWrites>();
-    ++writes->unfinished;
-    return { path, writes, ++writes->requested };
-}
-
-// Runs `write` (which makes the bytes and stores them) unless a later write of the same path has
-// been requested by the time this one's turn comes.
-void writeInTurn(const WriteTicket& ticket, const std::function<void()>& write)
+// `write` makes the bytes and stores them; it runs on a background thread, now or after the
+// write of the same file in flight, unless a later request replaces it first.
+void requestWrite(const std::filesystem::path& path, std::function<void()> write, std::shared_ptr<const Feed> feed = nullptr)
 {
     auto& order = writeOrder();
     {
-        std::lock_guard turn(ticket.writes->turn);
-        bool latest;
-        {
-            std::lock_guard lock(order.mutex);
-            latest = ticket.number == ticket.writes->requested;
+        std::lock_guard lock(order.mutex);
+        auto found = order.paths.find(path);
+        if (found != order.paths.end()) {
+            found->second.waiting = std::move(write);
+            found->second.newest = std::move(feed);
+            return;
         }
-        if (latest)
-            write();
+        order.paths.emplace(path, PathWrites { nullptr, std::move(feed) });
     }
-    std::lock_guard lock(order.mutex);
-    if (--ticket.writes->unfinished == 0)
-        order.paths.erase(ticket.path);
+    inBackground([path, write = std::move(write), &order]() mutable {
+        for (;;) {
+            write();
+            std::lock_guard lock(order.mutex);
+            ++order.written;
+            auto& writes = order.paths.at(path);
+            if (!writes.waiting) {
+                order.paths.erase(path);
+                return;
+            }
+            write = std::move(writes.waiting);
+            writes.waiting = nullptr;
+        }
+    });
 }
 
 // Steps shared by feed and object writes: make the folder, replace the file atomically.
@@ -147,6 +147,19 @@ std::filesystem::path FeedArchiver::pathForTitle(const std::string& title)
 std::shared_ptr<Feed> FeedArchiver::unarchiveWithTitle(const std::string& title)
 {
     auto path = pathForTitle(title);
+    // A screen that comes back on screen while its last merge or thumbnail is still being written
+    // must not get the older file back (and archive that over the newer state next time): it gets
+    // a copy of what it asked to be written.
+    {
+        auto& order = writeOrder();
+        std::lock_guard lock(order.mutex);
+        auto found = order.paths.find(path);
+        if (found != order.paths.end() && found->second.newest) {
+            // snapshot() makes a new feed that nobody else holds, so handing it out as changeable
+            // is sound.
+            return std::const_pointer_cast<Feed>(found->second.newest->snapshot());
+        }
+    }
     auto bytes = readFileBytes(path);
     if (!bytes) {
         KW_LOG_AT(nullptr, "no feed archive for %@: %@", title, bytes.error());
@@ -163,10 +176,8 @@ void FeedArchiver::archiveWithFeed(const std::shared_ptr<Feed>& feed, const std:
     // touches the live records, which may change (a merge, a thumbnail) while it encodes.
     std::shared_ptr<const Feed> snapshot = feed->snapshot();
     const void* writer = feed.get();
-    auto ticket = requestWrite(pathForTitle(title));
-    inBackground([snapshot = std::move(snapshot), writer, ticket = std::move(ticket)] {
-        writeInTurn(ticket, [&] { writeArchive(writer, ticket.path, snapshot->archivedData()); });
-    });
+    auto path = pathForTitle(title);
+    requestWrite(path, [snapshot, writer, path] { writeArchive(writer, path, snapshot->archivedData()); }, snapshot);
 }
 
 void FeedArchiver::removeAllArchivedData()
@@ -175,6 +186,13 @@ void FeedArchiver::removeAllArchivedData()
     std::filesystem::remove_all(archiveFolder(), error);
     if (error)
         KW_LOG_AT(nullptr, "removing feed archives failed: %@", error.message());
+}
+
+std::uint64_t FeedArchiver::writesCompleted()
+{
+    auto& order = writeOrder();
+    std::lock_guard lock(order.mutex);
+    return order.written;
 }
 
 void FeedArchiver::waitForPendingWrites()
@@ -198,9 +216,7 @@ void ObjectArchiver::initWithObject(Value object, const std::string& name)
         KW_LOG_AT(nullptr, "Write Object Failed.");
         return;
     }
-    inBackground([ticket = requestWrite(path), bytes = std::move(bytes).value()] {
-        writeInTurn(ticket, [&] { writeArchive(nullptr, ticket.path, bytes); });
-    });
+    requestWrite(path, [path, bytes = std::move(bytes).value()] { writeArchive(nullptr, path, bytes); });
 }
 
 Value ObjectUnarchiver::getObjectWithName(const std::string& name)

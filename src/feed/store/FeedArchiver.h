@@ -3,6 +3,7 @@
 #include "feed/model/Feed.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,12 +12,15 @@ namespace kw {
 
 // Keeps each module's feed on the device between launches, in Documents/feed_archives. Reads on
 // the caller's thread. Writes copy the feed on the caller's thread (the main thread, which owns
-// it: see Feed.h) and encode and write the copy on a new thread per request, replacing the file
-// atomically, so a reader or a crash never meets a half-written archive. Of several writes of
-// one archive under way at once, the one requested last is the one that stays.
+// it: see Feed.h) and encode and write the copy on a background thread, replacing the file
+// atomically, so a reader or a crash never meets a half-written archive. Writes of one archive
+// are coalesced: one in flight and at most one waiting, which a newer request replaces, so a burst
+// of requests (a thumbnail arriving for every row) costs two writes and the archive always ends
+// with the state requested last.
 class FeedArchiver {
 public:
     // The archived feed, or nothing (and one log line) when there is none or it cannot be read.
+    // While a write of it is under way or waiting, a copy of the feed last asked to be written.
     static std::shared_ptr<Feed> unarchiveWithTitle(const std::string& title);
     // Copies the feed and returns; the copy is written in the background.
     static void archiveWithFeed(const std::shared_ptr<Feed>& feed, const std::string& title);
@@ -33,6 +37,9 @@ public:
 
     // Blocks until every background write started so far has finished (tools and tests).
     static void waitForPendingWrites();
+    // Feed and object files written since the process started; requests replaced while waiting
+    // are not counted (tests and benchmarks).
+    static std::uint64_t writesCompleted();
 };
 
 // Single values kept by name in Documents/archived_objects, under the MD5 of the name.

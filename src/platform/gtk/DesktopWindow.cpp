@@ -59,6 +59,7 @@ constexpr double zoomStep = 1.25;
 
 struct DesktopWindow::Capture {
     std::filesystem::path path;
+    CaptureArea area = CaptureArea::Window;
     std::function<void(bool)> done;
     guint tick = 0;
     GdkFrameClock* clock = nullptr;
@@ -165,16 +166,17 @@ void DesktopWindow::actualSize()
 
 namespace {
 
-// The window as painted, through the same renderer; false while it has nothing to show yet.
-bool writeWindowPNG(GtkWidget* window, const std::filesystem::path& path, bool& painted)
+// `widget` (the window, or a widget in it) as painted, through the window's renderer; false
+// while it has nothing to show yet.
+bool writeWidgetPNG(GtkWidget* window, GtkWidget* widget, const std::filesystem::path& path, bool& painted)
 {
     painted = false;
-    int width = gtk_widget_get_width(window);
-    int height = gtk_widget_get_height(window);
+    int width = gtk_widget_get_width(widget);
+    int height = gtk_widget_get_height(widget);
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
     if (width <= 0 || height <= 0 || !renderer)
         return false;
-    GdkPaintable* paintable = gtk_widget_paintable_new(window);
+    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable, snapshot, width, height);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
@@ -194,12 +196,13 @@ bool writeWindowPNG(GtkWidget* window, const std::filesystem::path& path, bool& 
 
 } // namespace
 
-void DesktopWindow::capturePNG(std::filesystem::path path, std::function<void(bool)> done)
+void DesktopWindow::capturePNG(std::filesystem::path path, std::function<void(bool)> done, CaptureArea area)
 {
     if (m_capture)
         finishCapture(false);
     m_capture = std::make_unique<Capture>();
     m_capture->path = std::move(path);
+    m_capture->area = area;
     m_capture->done = std::move(done);
     // The frame clock exists once the window is realized: the first tick finds it.
     m_capture->tick = gtk_widget_add_tick_callback(
@@ -212,7 +215,8 @@ void DesktopWindow::capturePNG(std::filesystem::path path, std::function<void(bo
                 clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer owner) {
                     auto* me = static_cast<DesktopWindow*>(owner);
                     bool painted = false;
-                    bool written = writeWindowPNG(me->m_gtkWindow, me->m_capture->path, painted);
+                    GtkWidget* shown = me->m_capture->area == CaptureArea::Screen ? me->m_screen->widget() : me->m_gtkWindow;
+                    bool written = writeWidgetPNG(me->m_gtkWindow, shown, me->m_capture->path, painted);
                     if (!painted) {
                         gtk_widget_queue_draw(me->m_gtkWindow);
                         return;

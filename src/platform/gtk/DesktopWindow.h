@@ -36,10 +36,12 @@ public:
     void zoomOut();
     void actualSize();
 
-    // Writes a PNG of the whole window as it is painted: taken after a frame is painted, and on
-    // the next frame again while the window has nothing painted yet. `done` hears whether the
-    // file was written; it is not called when the window goes first.
-    void capturePNG(std::filesystem::path path, std::function<void(bool)> done);
+    // What a picture shows: the whole window with its title bar, or only the phone's screen.
+    enum class CaptureArea { Window, Screen };
+    // Writes a PNG of the window as it is painted: taken after a frame is painted, and on the
+    // next frame again while the window has nothing painted yet. `done` hears whether the file
+    // was written; it is not called when the window goes first.
+    void capturePNG(std::filesystem::path path, std::function<void(bool)> done, CaptureArea area = CaptureArea::Window);
 
 private:
     struct Capture;

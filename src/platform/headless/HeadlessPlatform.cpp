@@ -1,21 +1,25 @@
 #include "platform/headless/HeadlessPlatform.h"
 
+#include "platform/headless/HeadlessAnalytics.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
 #include "platform/headless/HeadlessWebView.h"
 
 namespace kw {
 
-HeadlessPlatform::HeadlessPlatform(HeadlessRunLoop::ClockMode clockMode, std::shared_ptr<Reachability> reachability)
+HeadlessPlatform::HeadlessPlatform(HeadlessRunLoop::ClockMode clockMode, std::shared_ptr<Reachability> reachability,
+                                   std::shared_ptr<Analytics> analytics)
     : HeadlessPlatform(std::make_shared<HeadlessRunLoop>(clockMode),
                        reachability ? std::move(reachability) : std::make_shared<FixedReachability>(),
-                       std::make_shared<HeadlessAlertPresenter>(), std::make_shared<HeadlessURLOpener>())
+                       std::make_shared<HeadlessAlertPresenter>(), std::make_shared<HeadlessURLOpener>(),
+                       analytics ? std::move(analytics) : std::make_shared<HeadlessAnalytics>())
 {
 }
 
 HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessRunLoop> runLoop, std::shared_ptr<Reachability> reachability,
-                                   std::shared_ptr<HeadlessAlertPresenter> alerts, std::shared_ptr<HeadlessURLOpener> urlOpener)
+                                   std::shared_ptr<HeadlessAlertPresenter> alerts, std::shared_ptr<HeadlessURLOpener> urlOpener,
+                                   std::shared_ptr<Analytics> analytics)
     : Platform(Facilities { runLoop, std::move(reachability), alerts, urlOpener, std::make_shared<HeadlessWebViewProvider>(),
-                            std::make_shared<HeadlessMoviePlayerProvider>() })
+                            std::make_shared<HeadlessMoviePlayerProvider>(), std::move(analytics) })
     , m_runLoop(std::move(runLoop))
     , m_alerts(std::move(alerts))
     , m_urlOpener(std::move(urlOpener))

@@ -12,10 +12,11 @@ namespace kw {
 
 // The headless backend: its own run loop (a manual clock for tests, the real one for the command
 // line), alerts and opened addresses recorded instead of shown, and a reachability service that answers Wi-Fi until
-// told otherwise (or the one given).
+// told otherwise (or the one given), and analytics recorded (or the reporter given).
 class HeadlessPlatform final : public Platform {
 public:
-    explicit HeadlessPlatform(HeadlessRunLoop::ClockMode clockMode, std::shared_ptr<Reachability> reachability = nullptr);
+    explicit HeadlessPlatform(HeadlessRunLoop::ClockMode clockMode, std::shared_ptr<Reachability> reachability = nullptr,
+                              std::shared_ptr<Analytics> analytics = nullptr);
 
     HeadlessRunLoop& headlessRunLoop() const { return *m_runLoop; }
     HeadlessAlertPresenter& headlessAlerts() const { return *m_alerts; }
@@ -23,7 +24,8 @@ public:
 
 private:
     HeadlessPlatform(std::shared_ptr<HeadlessRunLoop> runLoop, std::shared_ptr<Reachability> reachability,
-                     std::shared_ptr<HeadlessAlertPresenter> alerts, std::shared_ptr<HeadlessURLOpener> urlOpener);
+                     std::shared_ptr<HeadlessAlertPresenter> alerts, std::shared_ptr<HeadlessURLOpener> urlOpener,
+                     std::shared_ptr<Analytics> analytics);
 
     std::shared_ptr<HeadlessRunLoop> m_runLoop;
     std::shared_ptr<HeadlessAlertPresenter> m_alerts;

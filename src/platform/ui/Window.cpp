@@ -20,6 +20,9 @@ Window::Window(const Rect& frame)
 
 Window::~Window()
 {
+    // The screens go first, while the window can still take the redraws their views ask for as
+    // they come down.
+    m_rootViewController.reset();
     *m_alive = false;
 }
 

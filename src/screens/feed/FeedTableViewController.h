@@ -8,6 +8,7 @@
 
 namespace kw {
 
+class Entry;
 class FeedDataSource;
 class SegmentedControl;
 class TableView;
@@ -51,6 +52,9 @@ public:
     void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate) override;
 
 private:
+    // The entry at currentRow(), if the feed has one there.
+    std::shared_ptr<Entry> currentEntry() const;
+
     std::shared_ptr<TableView> m_tableView;
     std::shared_ptr<FeedDataSource> m_dataSource;
     std::shared_ptr<View> m_mediaPlayerView;

@@ -45,6 +45,7 @@ public:
     bool didOnloadRefresh() const { return m_didOnloadRefresh; }
     bool beforeAdLoaded() const { return m_beforeAdLoaded; }
     int numStories() const { return m_numStories; }
+    double feedTotal() const { return m_feedTotal; }
 
     static constexpr double pullThreshold = -65;
     static constexpr double loadingInset = 60;
@@ -102,6 +103,9 @@ private:
     bool m_checkForRefresh = true;
     bool m_didOnloadRefresh = false;
     int m_numStories = 0;
+    // The length the running download is measured against: the announced one, else this module's
+    // last download size, else defaultFeedTotal.
+    double m_feedTotal = 0;
     std::shared_ptr<ParserReceiver> m_parserReceiver;
     std::shared_ptr<FeedParser> m_parser;
     Timer m_startProcessing;

@@ -4,13 +4,18 @@
 #include "platform/ui/ViewController.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace kw {
 
+class ActivityIndicatorView;
+class Button;
 class CustomActivityView;
 class Image;
 class Link;
 class MoviePlayer;
+class NavigationBar;
 class View;
 
 // The base of every module screen and of the screens pushed from them: the header image start-up
@@ -33,7 +38,11 @@ public:
     void hideNavigationBarView();
     void toggleNavigationBarView();
 
+    // Stops any player and plays the link's address with its controls in audioView, the
+    // "Loading Audio..." box over the screen until this player's stream reports its first load
+    // state. A stream that ends before that (it could not be played) takes the box away too.
     void playAudioWithLink(const Link& link);
+    // Presents a FullScreenMoviePlayerController; this screen keeps no player.
     void playVideoWithLink(const Link& link);
 
     // Where audio shows the player's controls; none plays without visible controls.
@@ -52,14 +61,48 @@ protected:
 
 private:
     void stopPlayer();
+    // Moves the bar to `offset` from where it rests when shown, in the named 1.0-second slide.
+    void slideNavigationBar(NavigationBar& bar, const char* name, double offset);
 
     std::shared_ptr<const Image> m_headerImage;
     bool m_isNavigationBarHidden = false;
+    std::optional<double> m_shownBarY;
     std::shared_ptr<View> m_audioView;
     std::shared_ptr<CustomActivityView> m_customActivityView;
     std::shared_ptr<MoviePlayer> m_moviePlayer;
     NotificationCenter::ObserverToken m_finishedObserver = 0;
     NotificationCenter::ObserverToken m_loadStateObserver = 0;
+};
+
+// The full-screen player a video plays in: the picture over black, filling the window below the
+// status bar, with a spinner until the stream loads and a "Done" button in the corner. It starts
+// playing once on screen and closes itself (animated) when playback ends, however it ends, or
+// when the user presses "Done".
+class FullScreenMoviePlayerController final : public ViewController {
+public:
+    explicit FullScreenMoviePlayerController(const std::string& contentURL);
+    ~FullScreenMoviePlayerController() override;
+
+    const std::shared_ptr<MoviePlayer>& moviePlayer() const { return m_player; }
+    const std::shared_ptr<ActivityIndicatorView>& spinner() const { return m_spinner; }
+    const std::shared_ptr<Button>& doneButton() const { return m_doneButton; }
+    // "Done": stops playback and closes the screen without waiting for the stream to end.
+    void cancelButtonPressed();
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+
+private:
+    void playbackDidFinish();
+    void close();
+
+    std::shared_ptr<MoviePlayer> m_player;
+    std::shared_ptr<ActivityIndicatorView> m_spinner;
+    std::shared_ptr<Button> m_doneButton;
+    NotificationCenter::ObserverToken m_finishedObserver = 0;
+    NotificationCenter::ObserverToken m_loadStateObserver = 0;
+    bool m_started = false;
 };
 
 } // namespace kw

@@ -13,7 +13,8 @@ class View;
 // watched web view (the entry screen's page) become app-wide notifications on the default
 // centre: "ZoomIn" / "ZoomOut" (two fingers moved apart or together by more than 20 points;
 // the change as a double), "SwipeRight" / "SwipeLeft" (a quick horizontal swipe), "SingleTap",
-// and "AutoHideNavBar" half a second after any other touch ended.
+// and "AutoHideNavBar" half a second after any other touch ended. Fingers lifting from a pinch
+// are neither swipes nor taps.
 class SnoopWindow : public Window {
 public:
     explicit SnoopWindow(const Rect& frame);
@@ -35,6 +36,9 @@ public:
     void delayedAutoHide();
 
 private:
+    // The gesture rules, for an event with a touch in the watched view.
+    void watchTouches(const Event& event, const View& watched);
+
     std::weak_ptr<View> m_webView;
     Point m_start1 {-1, -1};
     Point m_start2 {-1, -1};

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The app in the real window (GTK, in a display) draws what the headless screen draws: the demo's
+# News tab, loaded from the demo server, pictured by `kitewing run --steps` from the window as GTK
+# painted it and by `kitewing snapshot`, differs only by anti-aliasing (and the status bar's clock).
+# Then closing the window ends the app: the tab order is saved in the app's preferences.
+. "$(dirname "$0")/../../cli/common.sh"
+kitewing=$1
+source=$2
+png="python3 $source/tests/cli/png.py"
+export KITEWING_NETWORK=wifi
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "no display: skipped (scripts/test runs it inside xvfb-run)"
+  exit 77
+fi
+
+"$source/scripts/demo-server" --port 0 --port-file "$work/port" &
+server=$!
+trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+port=$(cat "$work/port")
+cp -r "$source/examples/demo" "$work/demo"
+sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$work/demo/global.plist"
+
+"$kitewing" snapshot "$work/demo" --out "$work/headless" --data-dir "$work/headless-data" >/dev/null 2>"$work/err" \
+  || fail "snapshot: exit status $?: $(cat "$work/err")"
+
+# The News tab shows first; it has loaded well within four seconds from a local server.
+printf 'wait 4000\nshot news\n' >"$work/steps"
+"$kitewing" run "$work/demo" --data-dir "$work/window-data" --steps "$work/steps" --out "$work/window" >"$work/out" 2>"$work/err"
+code=$?
+[ $code = 0 ] || fail "run --steps: exit status $code: $(cat "$work/err")"
+[ "$(cat "$work/out")" = "$work/window/news.png" ] || fail "run --steps: printed $(cat "$work/out")"
+
+if [ -f "$work/window/news.png" ] && [ -f "$work/headless/01-News.png" ]; then
+  difference=$($png diff "$work/window/news.png" "$work/headless/01-News.png")
+  python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 4 else 1)" "$difference" 2>/dev/null \
+    || fail "the window's News tab differs from the headless one: mean difference $difference (0 to 255)"
+  $png colourful "$work/window/news.png" 5 74 80 149 || fail "the window's News tab shows no thumbnail"
+fi
+
+# The run ended the app as closing the window does: the tab order is saved.
+prefs="$work/window-data/Preferences.plist"
+grep -q tabBarItemOrder "$prefs" 2>/dev/null || plistutil -i "$prefs" 2>/dev/null | grep -q tabBarItemOrder \
+  || fail "the tab order was not saved when the window closed"
+exit $status

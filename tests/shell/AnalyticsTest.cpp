@@ -1,0 +1,137 @@
+#include "platform/foundation/Log.h"
+#include "platform/net/HTTPAnalytics.h"
+
+#include "support/TestHTTPServer.h"
+
+#include <gtest/gtest.h>
+
+namespace kw {
+namespace {
+
+// The fields of a form body, decoded.
+std::map<std::string, std::string> formFields(const std::string& body)
+{
+    auto decode = [](const std::string& text) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '%' && i + 2 < text.size()) {
+                out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                out += text[i] == '+' ? ' ' : text[i];
+            }
+        }
+        return out;
+    };
+    std::map<std::string, std::string> fields;
+    size_t start = 0;
+    while (start <= body.size()) {
+        size_t end = body.find('&', start);
+        std::string pair = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        size_t equals = pair.find('=');
+        if (equals != std::string::npos)
+            fields[decode(pair.substr(0, equals))] = decode(pair.substr(equals + 1));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return fields;
+}
+
+TEST(HTTPAnalytics, SessionAndEventsArePostedAsFormsInOrder)
+{
+    test::TestHTTPServer server([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(204, "");
+    });
+    HTTPAnalytics analytics(server.url("/analytics"));
+    analytics.startSession("KEY0123456789ABCDEFG");
+    analytics.logEvent("opened tab", {{"name", "News & Views"}});
+    analytics.waitUntilIdle();
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (auto& request : requests) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/analytics");
+        EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
+    }
+    auto session = formFields(requests[0].body);
+    EXPECT_EQ(session["kind"], "session");
+    EXPECT_EQ(session["key"], "KEY0123456789ABCDEFG");
+    EXPECT_EQ(session["session"].size(), 32u);
+    EXPECT_FALSE(session["time"].empty());
+    auto event = formFields(requests[1].body);
+    EXPECT_EQ(event["kind"], "event");
+    EXPECT_EQ(event["name"], "opened tab");
+    EXPECT_EQ(event["p.name"], "News & Views");
+    EXPECT_EQ(event["session"], session["session"]);
+}
+
+TEST(HTTPAnalytics, WithoutAnEndpointOnlyLogs)
+{
+    LogCapture log;
+    HTTPAnalytics analytics(std::string {});
+    analytics.startSession("KEY");
+    analytics.logEvent("tapped");
+    analytics.waitUntilIdle();
+    EXPECT_EQ(analytics.endpoint(), std::nullopt);
+    EXPECT_TRUE(log.containsMessage("analytics session started with key KEY; no analytics endpoint configured, events are only logged"));
+    EXPECT_TRUE(log.containsMessage("analytics event tapped"));
+}
+
+TEST(HTTPAnalytics, RefusedOrUnreachableEndpointIsLoggedNotRetried)
+{
+    test::TestHTTPServer server([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(500, "no");
+    });
+    LogCapture log;
+    {
+        HTTPAnalytics analytics(server.url("/a"));
+        analytics.startSession("KEY");
+        analytics.waitUntilIdle();
+    }
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(log.containsMessage("analytics report to " + server.url("/a") + " refused with status 500"));
+
+    // A port nothing listens on: the report fails and is dropped.
+    std::string closed = server.url("/a");
+    server.stop();
+    HTTPAnalytics analytics(closed);
+    analytics.startSession("KEY");
+    analytics.waitUntilIdle();
+    bool failed = false;
+    for (auto& message : log.messages())
+        failed = failed || message.starts_with("analytics report to " + closed + " failed");
+    EXPECT_TRUE(failed);
+}
+
+TEST(HTTPAnalytics, EventsBeforeASessionAreDropped)
+{
+    test::TestHTTPServer server([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(200, "");
+    });
+    HTTPAnalytics analytics(server.url("/a"));
+    analytics.logEvent("early");
+    analytics.waitUntilIdle();
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HTTPAnalytics, DestroyingTheReporterDoesNotWaitForAStalledServer)
+{
+    test::TestHTTPServer server([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.pause(std::chrono::seconds(10));
+    });
+    auto started = std::chrono::steady_clock::now();
+    {
+        HTTPAnalytics analytics(server.url("/a"));
+        analytics.startSession("KEY");
+        // Let the report reach the server before the reporter goes.
+        for (int i = 0; i < 200 && server.requests().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    server.stop();
+}
+
+} // namespace
+} // namespace kw
