@@ -5,6 +5,8 @@
 // command-line tools do not load GTK, WebKit and GStreamer.
 #include "cli/DemoScreen.h"
 #include "cli/StepScript.h"
+#include "feed/fetch/FeedParser.h"
+#include "feed/fetch/URLDownload.h"
 #include "feed/store/FeedArchiver.h"
 #include "platform/Platform.h"
 #include "platform/foundation/Log.h"
@@ -14,6 +16,7 @@
 #include "screens/feed/SnoopWindow.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -188,5 +191,12 @@ int main(int argc, char** argv)
             return 0;
         };
     }
-    return kw::runDesktopWindow(run);
+    int status = kw::runDesktopWindow(run);
+    // The window closed while a tab was still fetching (a slow server): the fetch's thread would
+    // meet the process's static objects being destroyed under it. What the app keeps is written.
+    if (kw::FeedParser::feedQueue().operationCount() > 0 || kw::URLDownload::downloadQueue().operationCount() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "cli/Snapshot.h"
 
+#include "feed/fetch/FeedParser.h"
 #include "feed/fetch/URLDownload.h"
 #include "feed/store/FeedArchiver.h"
 #include "platform/Platform.h"
@@ -45,6 +46,15 @@ bool isQuiet(TabBarController& tabs)
         return false;
     return URLDownload::downloadQueue().operationCount() == 0;
 }
+
+} // namespace
+
+bool backgroundWorkRunning()
+{
+    return FeedParser::feedQueue().operationCount() > 0 || URLDownload::downloadQueue().operationCount() > 0;
+}
+
+namespace {
 
 // A file name from a tab's title: letters and digits kept, anything else one "_".
 std::string fileNameFor(const std::string& title)
@@ -165,9 +175,14 @@ int runSnapshot(const SnapshotOptions& options, const std::function<void(const s
     int status = snapshotStatus::written;
     auto finish = [&](int result) {
         launcher->terminate();
-        FeedArchiver::waitForPendingWrites();
-        // The download queue may still hold a thumbnail of the last tab; its answer goes nowhere.
+        // What is still queued is not wanted any more; what is running (a fetch cannot be
+        // stopped from outside) gets a moment to end, with the main loop serving its callbacks.
         URLDownload::downloadQueue().cancelAllOperations();
+        FeedParser::feedQueue().cancelAllOperations();
+        auto graceEnd = Clock::now() + std::chrono::seconds(2);
+        while (backgroundWorkRunning() && Clock::now() < graceEnd)
+            screen.wait(pollInterval);
+        FeedArchiver::waitForPendingWrites();
         return result;
     };
 

@@ -35,6 +35,10 @@ constexpr int stillLoading = 2; // every picture written, but a tab was still lo
 constexpr int usage = 64;       // a step names a tab the app does not show
 } // namespace snapshotStatus
 
+// A feed fetch or a download still running on its worker thread. Such a worker must not outlive
+// the process's static objects: an entry point that sees one at its end leaves with _Exit.
+bool backgroundWorkRunning();
+
 // Runs the snapshot; messages for the person at the terminal go to `say`, the path of each
 // picture written to `wrote`. The exit status, from snapshotStatus.
 int runSnapshot(const SnapshotOptions& options, const std::function<void(const std::string&)>& say,

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -506,6 +507,12 @@ int runSnapshotCommand(const SnapshotCommand& command)
         });
     if (pictures > 0)
         say("Wrote %zu %s to %s", pictures, pictures == 1 ? "picture" : "pictures", command.out);
+    // A fetch from a server that never answers can still be running (the archives are written):
+    // its thread would meet the process's static objects being destroyed under it.
+    if (kw::backgroundWorkRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
 
