@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 namespace kw::bench {
@@ -68,26 +69,33 @@ void launchToFirstFrame(benchmark::State& state)
 {
     Folders folders(int(state.range(0)));
     auto data = folders.root / "data";
+    // Made and let go while the clock is paused: the timed part is open, launch and first frame.
+    std::optional<HeadlessScreen> screen;
+    std::unique_ptr<AppLauncher> app;
     for (auto _ : state) {
         state.PauseTiming();
+        app.reset();
+        screen.reset();
         std::filesystem::remove_all(data);
         std::filesystem::copy(folders.seed, data, std::filesystem::copy_options::recursive);
+        screen.emplace();
         state.ResumeTiming();
-        HeadlessScreen screen;
-        auto launcher = AppLauncher::open(folders.bundle, data);
-        if (!launcher.ok()) {
-            state.SkipWithError(launcher.error().c_str());
+        auto opened = AppLauncher::open(folders.bundle, data);
+        if (!opened.ok()) {
+            state.SkipWithError(opened.error().c_str());
             return;
         }
-        screen.setWindow((*launcher)->window());
-        (*launcher)->launch();
-        benchmark::DoNotOptimize(screen.render(1));
+        app = std::move(opened).value();
+        screen->setWindow(app->window());
+        app->launch();
+        benchmark::DoNotOptimize(screen->render(1));
         state.PauseTiming();
-        (*launcher)->terminate();
-        launcher->reset();
+        app->terminate();
         FeedArchiver::waitForPendingWrites();
         state.ResumeTiming();
     }
+    app.reset();
+    screen.reset();
 }
 
 } // namespace

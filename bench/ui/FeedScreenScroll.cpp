@@ -7,6 +7,7 @@
 #include "feed/model/Entry.h"
 #include "feed/model/Feed.h"
 #include "feed/store/FeedArchiver.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Paths.h"
 #include "platform/headless/HeadlessScreen.h"
 #include "platform/ui/ImageCanvas.h"

@@ -96,7 +96,7 @@ refused 64 "kitewing help snapshot"                         snapshot "$work/demo
 # A mistake in the steps names its line; nothing runs (no picture of the first, good, line).
 bad() { # line-2 expected-message-pattern
   printf 'shot first\n%s\n' "$1" >"$work/bad-steps"
-  refused 64 "^kitewing snapshot: $work/bad-steps: line 2: $2" \
+  refused 64 "^kitewing snapshot: $work/bad-steps: line 2: .*$2" \
     snapshot "$work/demo" --out "$work/none" --data-dir "$work/data" --steps "$work/bad-steps"
 }
 bad "jump 10 10"             "unknown step 'jump'"

@@ -292,6 +292,20 @@ void GraphicsContext::drawImage(const Image& image, const Rect& r, double alpha)
     cairo_surface_t* surface = image.cairoSurface();
     double sx = r.width() / image.width();
     double sy = r.height() / image.height();
+    // Drawn at twice its pixel size on the device (its own size in points on a 2x canvas): copy
+    // the kept doubled pixels rather than resample every time.
+    cairo_matrix_t ctm;
+    cairo_get_matrix(m_cairo, &ctm);
+    double deviceX = 1, deviceY = 1;
+    cairo_surface_get_device_scale(cairo_get_group_target(m_cairo), &deviceX, &deviceY);
+    auto isTwo = [](double factor) { return std::abs(factor - 2) < 1e-9; };
+    if (ctm.xy == 0 && ctm.yx == 0 && isTwo(ctm.xx * sx * deviceX) && isTwo(ctm.yy * sy * deviceY)) {
+        if (cairo_surface_t* doubled = image.cairoSurfaceDoubled()) {
+            surface = doubled;
+            sx /= 2;
+            sy /= 2;
+        }
+    }
     cairo_save(m_cairo);
     cairo_rectangle(m_cairo, r.x(), r.y(), r.width(), r.height());
     cairo_clip(m_cairo);

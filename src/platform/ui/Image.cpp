@@ -103,6 +103,8 @@ Image::~Image()
 {
     if (m_surface)
         cairo_surface_destroy(m_surface);
+    if (m_doubled)
+        cairo_surface_destroy(m_doubled);
     if (m_pixbuf)
         g_object_unref(pixbufOf(m_pixbuf));
 }
@@ -222,6 +224,31 @@ std::shared_ptr<const Image> Image::imageNamed(const std::string& name)
     if (!image)
         image = imageWithContentsOfFile(*path);
     return image;
+}
+
+cairo_surface_t* Image::cairoSurfaceDoubled() const
+{
+    std::call_once(m_doubledMade, [this] {
+        if (std::int64_t(width()) * height() > doubledLimit / 4)
+            return;
+        cairo_surface_t* doubled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width() * 2, height() * 2);
+        if (cairo_surface_status(doubled) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(doubled);
+            return;
+        }
+        cairo_t* cr = cairo_create(doubled);
+        cairo_scale(cr, 2, 2);
+        cairo_set_source_surface(cr, cairoSurface(), 0, 0);
+        // The same sampling a direct draw uses, so both paths give the same pixels.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(doubled);
+        m_doubled = doubled;
+    });
+    return m_doubled;
 }
 
 std::shared_ptr<const Image> Image::imageWithColour(int width, int height, std::uint32_t rgba)

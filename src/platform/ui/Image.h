@@ -69,6 +69,12 @@ public:
     // The pixels as a Cairo image surface (premultiplied ARGB), made on first use and kept: a list
     // draws the same thumbnail on every frame. Any thread.
     _cairo_surface* cairoSurface() const;
+    // The pixels at twice their size, resampled once with good filtering and kept: on a 2x canvas
+    // an image drawn at its own size in points is then copied pixel for pixel instead of being
+    // resampled on every frame (a list's row backgrounds and thumbnails). Nothing for an image
+    // larger than doubledLimit pixels, which is resampled as it is drawn. Any thread.
+    _cairo_surface* cairoSurfaceDoubled() const;
+    static constexpr int doubledLimit = 1024 * 1024;
 
 private:
     explicit Image(void* pixbuf);
@@ -78,6 +84,8 @@ private:
     mutable std::once_flag m_decoded;
     mutable std::once_flag m_surfaceMade;
     mutable _cairo_surface* m_surface = nullptr;
+    mutable std::once_flag m_doubledMade;
+    mutable _cairo_surface* m_doubled = nullptr;
     mutable void* m_pixbuf = nullptr;
     // The PNG bytes the image was decoded (or is to be decoded) from, so archiving it again does
     // not re-encode.

@@ -22,6 +22,8 @@
 #include "screens/feed/RefreshTableHeaderView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace kw {
 
@@ -221,7 +223,9 @@ void FeedViewController::feedParserLoadingCallback(FeedParser& parser)
         } else {
             // The server announced no length: expect what this module's last download weighed.
             m_feedTotal = UserDefaults::standardUserDefaults().doubleForKey(feedTotalKey(m_tabBarIndex));
-            if (m_feedTotal == 0)
+            // Nothing recorded, or a record no download could have left (negative, not a
+            // number): the bar would never move, so the usual guess stands in.
+            if (!(m_feedTotal > 0) || !std::isfinite(m_feedTotal))
                 m_feedTotal = defaultFeedTotal;
             parser.setKnownFeedLength(false);
         }
@@ -252,12 +256,15 @@ void FeedViewController::startProcessing()
 {
     m_progressBarView->progressView()->setProgress(0);
     m_progressBarView->dataLabel()->setText("Processing...");
-    m_numStories = static_cast<int>(UserDefaults::standardUserDefaults().integerForKey(numStoriesKey(m_tabBarIndex)));
+    // A count no merge could have left (negative, or past what an int holds) counts as none: a
+    // negative step would run the bar backwards.
+    auto recorded = UserDefaults::standardUserDefaults().integerForKey(numStoriesKey(m_tabBarIndex));
+    m_numStories = recorded > 0 && recorded <= std::numeric_limits<int>::max() ? static_cast<int>(recorded) : 0;
 }
 
 void FeedViewController::feedParserIncrementProcessingProgress()
 {
-    if (m_numStories == 0)
+    if (m_numStories <= 0)
         m_numStories = defaultNumStories;
     auto& progress = *m_progressBarView->progressView();
     double step = 1.0 / m_numStories;

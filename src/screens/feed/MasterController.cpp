@@ -191,6 +191,9 @@ void MasterController::playAudioWithLink(const Link& link)
 
     Rect area = root->bounds();
     m_customActivityView->setFrame({area.midX() - activityBoxSize / 2, area.midY() - activityBoxSize / 2, activityBoxSize, activityBoxSize});
+    // Still in the middle when the device turns while the stream starts.
+    m_customActivityView->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin
+                                              | AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin);
     m_customActivityView->setHidden(false);
     // The subclass's list and strips were added after the box: keep it over them.
     root->bringSubviewToFront(*m_customActivityView);

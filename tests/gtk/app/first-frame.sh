@@ -25,19 +25,27 @@ sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$work/demo/global.plist"
 "$kitewing" snapshot "$work/demo" --out "$work/headless" --data-dir "$work/headless-data" >/dev/null 2>"$work/err" \
   || fail "snapshot: exit status $?: $(cat "$work/err")"
 
-# The News tab shows first; it has loaded well within four seconds from a local server.
-printf 'wait 4000\nshot news\n' >"$work/steps"
+# The News tab shows first; it has loaded well within four seconds from a local server. Then a
+# tap on the tab bar's third item, through the window's own touch input, opens Chatter.
+printf 'wait 4000\nshot news\ntap 160 455\nwait 3000\nshot chatter\n' >"$work/steps"
 "$kitewing" run "$work/demo" --data-dir "$work/window-data" --steps "$work/steps" --out "$work/window" >"$work/out" 2>"$work/err"
 code=$?
 [ $code = 0 ] || fail "run --steps: exit status $code: $(cat "$work/err")"
-[ "$(cat "$work/out")" = "$work/window/news.png" ] || fail "run --steps: printed $(cat "$work/out")"
+[ "$(cat "$work/out")" = "$work/window/news.png
+$work/window/chatter.png" ] || fail "run --steps: printed $(cat "$work/out")"
 
-if [ -f "$work/window/news.png" ] && [ -f "$work/headless/01-News.png" ]; then
-  difference=$($png diff "$work/window/news.png" "$work/headless/01-News.png")
-  python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 4 else 1)" "$difference" 2>/dev/null \
-    || fail "the window's News tab differs from the headless one: mean difference $difference (0 to 255)"
-  $png colourful "$work/window/news.png" 5 74 80 149 || fail "the window's News tab shows no thumbnail"
-fi
+# same WINDOW-PICTURE HEADLESS-PICTURE: the same size, and a mean difference under 1 of 255 (the
+# status bar's clock and anti-aliasing).
+same() {
+  [ -f "$work/window/$1" ] && [ -f "$work/headless/$2" ] || return
+  local difference
+  difference=$($png diff "$work/window/$1" "$work/headless/$2")
+  python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 1 else 1)" "$difference" 2>/dev/null \
+    || fail "the window's $1 differs from the headless $2: $difference (mean difference, 0 to 255)"
+}
+same news.png 01-News.png
+same chatter.png 03-Chatter.png
+$png colourful "$work/window/news.png" 5 74 80 149 || fail "the window's News tab shows no thumbnail"
 
 # The run ended the app as closing the window does: the tab order is saved.
 prefs="$work/window-data/Preferences.plist"

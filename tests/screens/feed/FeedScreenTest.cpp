@@ -344,10 +344,16 @@ TEST_F(FeedScreenTest, TheBarFollowsTheDownloadWithAndWithoutALength)
         const char* path;
         double expectedTotal;
         double cap;
+        // This module's record of its last download size, when it has one.
+        std::optional<std::string> recorded = std::nullopt;
     };
-    for (auto c : { Case { "/sized", 150000, 1.0 }, Case { "/chunked", 75000, 0.95 } }) {
-        SCOPED_TRACE(c.path);
-        UserDefaults::standardUserDefaults().removeObjectForKey("feedTotalKey_3");
+    // A damaged record (no download is -1 bytes long) is no better than none.
+    for (auto c : { Case { "/sized", 150000, 1.0 }, Case { "/chunked", 75000, 0.95 }, Case { "/chunked", 75000, 0.95, "-1.000000" } }) {
+        SCOPED_TRACE(std::string(c.path) + " after " + c.recorded.value_or("nothing"));
+        if (c.recorded)
+            UserDefaults::standardUserDefaults().setString("feedTotalKey_3", *c.recorded);
+        else
+            UserDefaults::standardUserDefaults().removeObjectForKey("feedTotalKey_3");
         auto feedScreen = show(c.path, std::string("Feed ") + c.path);
         finishFirstFetch(*feedScreen);
         ASSERT_EQ(feedScreen->completions, 1);
@@ -379,7 +385,8 @@ TEST_F(FeedScreenTest, ProcessingStepsByTheLastEntryCount)
         std::optional<std::string> recorded;
         double step;
     };
-    for (auto c : { Case { "40", 0.025 }, Case { std::nullopt, 0.05 } }) {
+    // Counts no merge leaves (negative, past an int) are taken as none.
+    for (auto c : { Case { "40", 0.025 }, Case { std::nullopt, 0.05 }, Case { "-4", 0.05 }, Case { "99999999999", 0.05 } }) {
         if (c.recorded)
             UserDefaults::standardUserDefaults().setString("numStoriesKey_3", *c.recorded);
         else

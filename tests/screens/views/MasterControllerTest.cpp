@@ -134,6 +134,11 @@ TEST_F(MasterControllerTest, AudioShowsTheLoadingBoxUntilTheStreamLoads)
         Rect area = module->view()->bounds();
         EXPECT_EQ(box->frame(), (Rect {area.midX() - 75, area.midY() - 75, 150, 150}));
         EXPECT_EQ(module->view()->subviews().back(), box) << "over the list added after it";
+        // The device turning while the stream starts leaves the box in the middle.
+        Rect portrait = module->view()->frame();
+        module->view()->setFrame({portrait.x(), portrait.y(), 480, 206});
+        EXPECT_EQ(box->center(), module->view()->bounds().center());
+        module->view()->setFrame(portrait);
         if (withStrip) {
             auto& strip = module->audioView();
             EXPECT_FALSE(strip->isHidden());
