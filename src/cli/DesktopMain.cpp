@@ -28,25 +28,15 @@ namespace {
 
 // The steps in the real window: touches go into the window's own touch input, pictures are the
 // phone's screen as GTK painted it (web pages and video included).
-class WindowDriver final : public kw::StepDriver {
+class WindowDriver final : public kw::AppStepDriver {
 public:
     WindowDriver(kw::DesktopControl& control, kw::AppLauncher& launcher, std::filesystem::path out)
-        : m_control(control)
-        , m_launcher(launcher)
+        : AppStepDriver(launcher)
+        , m_control(control)
         , m_out(std::move(out))
     {
     }
 
-    int tabCount() const override
-    {
-        auto* tabs = m_launcher.tabBarController();
-        return tabs ? static_cast<int>(tabs->slotViewControllers().size()) : 0;
-    }
-    void selectTab(int slot) override
-    {
-        if (auto* tabs = m_launcher.tabBarController())
-            tabs->setSelectedIndex(slot);
-    }
     void tap(kw::Point location) override { m_control.tap(location); }
     void drag(kw::Point from, kw::Point to, double seconds) override { m_control.drag(from, to, seconds); }
     void wait(double seconds) override { m_control.wait(seconds); }
@@ -63,7 +53,6 @@ public:
 
 private:
     kw::DesktopControl& m_control;
-    kw::AppLauncher& m_launcher;
     std::filesystem::path m_out;
 };
 

@@ -71,24 +71,18 @@ std::string fileNameFor(const std::string& title)
     return name.empty() || name == "_" ? std::string("tab") : name;
 }
 
-class HeadlessDriver final : public StepDriver {
+class HeadlessDriver final : public AppStepDriver {
 public:
     HeadlessDriver(HeadlessScreen& screen, AppLauncher& launcher, const SnapshotOptions& options)
-        : m_screen(screen)
-        , m_launcher(launcher)
+        : AppStepDriver(launcher)
+        , m_screen(screen)
         , m_options(options)
     {
     }
 
-    int tabCount() const override
-    {
-        auto* tabs = m_launcher.tabBarController();
-        return tabs ? static_cast<int>(tabs->slotViewControllers().size()) : 0;
-    }
     void selectTab(int slot) override
     {
-        if (auto* tabs = m_launcher.tabBarController())
-            tabs->setSelectedIndex(slot);
+        AppStepDriver::selectTab(slot);
         m_screen.settle();
     }
     void tap(Point location) override { m_screen.tap(location); }
@@ -138,7 +132,6 @@ public:
 
 private:
     HeadlessScreen& m_screen;
-    AppLauncher& m_launcher;
     const SnapshotOptions& m_options;
 };
 

@@ -1,5 +1,8 @@
 #include "cli/StepScript.h"
 
+#include "platform/ui/TabBarController.h"
+#include "shell/AppLauncher.h"
+
 #include "platform/foundation/FileSystem.h"
 #include "platform/ui/TabBarController.h"
 
@@ -285,6 +288,18 @@ Status playSteps(const std::vector<Step>& steps, StepDriver& driver, const std::
         }
     }
     return Status::success();
+}
+
+int AppStepDriver::tabCount() const
+{
+    auto* tabs = m_launcher.tabBarController();
+    return tabs ? static_cast<int>(tabs->slotViewControllers().size()) : 0;
+}
+
+void AppStepDriver::selectTab(int slot)
+{
+    if (auto* tabs = m_launcher.tabBarController())
+        tabs->setSelectedIndex(slot);
 }
 
 } // namespace kw

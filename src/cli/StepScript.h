@@ -12,6 +12,8 @@
 
 namespace kw {
 
+class AppLauncher;
+
 // One line of a steps file, the way `kitewing snapshot --steps` and `kitewing run --steps` drive
 // the app as a user would:
 //
@@ -62,6 +64,20 @@ public:
     virtual Result<std::filesystem::path> shot(const std::string& name) = 0;
     // False once the app has gone (the user closed the window): the rest is not played.
     virtual bool isRunning() const { return true; }
+};
+
+// A driver of the launched app: its tab slots are the app's tab bar's.
+class AppStepDriver : public StepDriver {
+public:
+    explicit AppStepDriver(AppLauncher& launcher)
+        : m_launcher(launcher)
+    {
+    }
+    int tabCount() const override;
+    void selectTab(int slot) override;
+
+protected:
+    AppLauncher& m_launcher;
 };
 
 // Checks what can only be checked against the running app (a tab beyond the slots it has)

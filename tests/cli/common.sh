@@ -6,3 +6,15 @@ export TZ=UTC LC_ALL=C.UTF-8
 fail() { echo "$*"; status=1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The demo server on a free port, and a copy of the demo bundle pointed at it in $work/demo:
+# start_demo_server SOURCE_TREE. Sets $port; the server stops when the test exits.
+start_demo_server() {
+  "$1/scripts/demo-server" --port 0 --port-file "$work/port" &
+  server=$!
+  trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+  port=$(cat "$work/port")
+  cp -r "$1/examples/demo" "$work/demo"
+  sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$work/demo/global.plist"
+}

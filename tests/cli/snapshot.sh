@@ -11,13 +11,7 @@ png="python3 $(dirname "$0")/png.py"
 export KITEWING_NETWORK=wifi
 
 # The demo server on a free port, and the demo bundle pointed at it.
-"$source/scripts/demo-server" --port 0 --port-file "$work/port" &
-server=$!
-trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
-port=$(cat "$work/port")
-cp -r "$source/examples/demo" "$work/demo"
-sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$work/demo/global.plist"
+start_demo_server "$source"
 
 # Every tab slot in tab-bar order, the More list last.
 "$kitewing" snapshot "$work/demo" --out "$work/shots" --data-dir "$work/data" >"$work/out" 2>"$work/err"

@@ -14,13 +14,7 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exit 77
 fi
 
-"$source/scripts/demo-server" --port 0 --port-file "$work/port" &
-server=$!
-trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
-port=$(cat "$work/port")
-cp -r "$source/examples/demo" "$work/demo"
-sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$work/demo/global.plist"
+start_demo_server "$source"
 
 "$kitewing" snapshot "$work/demo" --out "$work/headless" --data-dir "$work/headless-data" >/dev/null 2>"$work/err" \
   || fail "snapshot: exit status $?: $(cat "$work/err")"
