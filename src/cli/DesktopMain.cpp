@@ -10,7 +10,9 @@
 #include "feed/store/FeedArchiver.h"
 #include "platform/Platform.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/gtk/GtkPlatform.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/TabBarController.h"
 #include "shell/AppLauncher.h"
 #include "screens/feed/SnoopWindow.h"
@@ -127,6 +129,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kitewing: cannot open a window: no display (set DISPLAY or WAYLAND_DISPLAY)\n");
         return 1;
     }
+    // The screens are drawn with the app's own font setup, as in `kitewing snapshot`, so the window
+    // and the pictures look alike; the window's own title and menus keep the desktop's fonts.
+    auto fonts = kw::Paths::genericResourcesFolder() / "fonts/fonts.conf";
+    if (std::error_code error; std::filesystem::is_regular_file(fonts, error))
+        kw::useFontConfiguration(fonts);
     kw::Platform::install(kw::createGtkPlatform());
 
     if (!bundle) {

@@ -6,9 +6,11 @@
 #include "platform/Platform.h"
 #include "platform/device/Reachability.h"
 #include "platform/foundation/FileSystem.h"
+#include "platform/foundation/Paths.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/HeadlessScreen.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "screens/feed/FeedViewController.h"
@@ -150,6 +152,11 @@ int runSnapshot(const SnapshotOptions& options, const std::function<void(const s
         say("kitewing snapshot: --out " + options.out.string() + ": " + folder.error());
         return snapshotStatus::failed;
     }
+
+    // The app's own font setup, so pictures look alike on every machine.
+    auto fonts = Paths::genericResourcesFolder() / "fonts/fonts.conf";
+    if (std::error_code error; std::filesystem::is_regular_file(fonts, error))
+        useFontConfiguration(fonts);
 
     // The screen first: it resets the application's state, which the app then builds on.
     HeadlessScreen screen;
