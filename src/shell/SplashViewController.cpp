@@ -61,6 +61,8 @@ void SplashViewController::viewDidLoad()
     }
 
     m_moviePlayer = MoviePlayer::create(fileURL(*path));
+    // An intro plays through on its own: no controls over it.
+    m_moviePlayer->setControlStyle(MovieControlStyle::None);
     std::weak_ptr<ViewController> weakSelf = shared_from_this();
     m_observer = NotificationCenter::defaultCenter().addObserver(moviePlayerPlaybackDidFinishNotification, m_moviePlayer.get(),
                                                                  [weakSelf](const Notification&) {

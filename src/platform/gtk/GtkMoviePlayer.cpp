@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,13 +115,26 @@ public:
         return static_cast<double>(gtk_media_stream_get_timestamp(m_stream)) / G_USEC_PER_SEC;
     }
 
-    // A plain picture: GtkVideo's controls would demand a large minimum size.
+    bool isSeekable() const override
+    {
+        return m_stream && gtk_media_stream_is_prepared(m_stream) && gtk_media_stream_is_seekable(m_stream);
+    }
+
+    void seek(double seconds) override
+    {
+        if (isSeekable())
+            gtk_media_stream_seek(m_stream, static_cast<gint64>(std::max(0.0, seconds) * G_USEC_PER_SEC));
+    }
+
+    // A plain picture: GtkVideo's controls would demand a large minimum size. The toolkit draws
+    // its own controls over it, so the picture takes no input: taps go to those.
     void* nativeHandle() const override
     {
         if (!m_picture) {
             m_picture = GTK_WIDGET(g_object_ref_sink(gtk_picture_new()));
             gtk_picture_set_can_shrink(GTK_PICTURE(m_picture), TRUE);
             gtk_picture_set_content_fit(GTK_PICTURE(m_picture), GTK_CONTENT_FIT_CONTAIN);
+            gtk_widget_set_can_target(m_picture, FALSE);
             if (m_stream)
                 gtk_picture_set_paintable(GTK_PICTURE(m_picture), GDK_PAINTABLE(m_stream));
         }

@@ -1,5 +1,8 @@
 #include "platform/headless/HeadlessMoviePlayer.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace kw {
 
 HeadlessMoviePlayer::HeadlessMoviePlayer(MoviePlayerClient& client)
@@ -13,7 +16,8 @@ void HeadlessMoviePlayer::setContentURL(const std::string& url)
     m_ready = false;
     m_wantsPlay = false;
     m_duration.reset();
-    m_position = 0;
+    m_playing = false;
+    setPosition(0);
     setPlaying(false, MoviePlaybackState::Stopped);
 }
 
@@ -37,7 +41,8 @@ void HeadlessMoviePlayer::stop()
 {
     m_wantsPlay = false;
     m_ready = false;
-    m_position = 0;
+    m_playing = false;
+    setPosition(0);
     setPlaying(false, MoviePlaybackState::Stopped);
 }
 
@@ -55,8 +60,10 @@ void HeadlessMoviePlayer::becomePlayable(double duration)
 void HeadlessMoviePlayer::finishPlaying()
 {
     m_wantsPlay = false;
-    if (m_duration)
-        m_position = *m_duration;
+    if (m_duration) {
+        m_playing = false;
+        setPosition(*m_duration);
+    }
     if (setPlaying(false, MoviePlaybackState::Stopped))
         m_client.playbackFinished(MovieFinishReason::PlaybackEnded, {});
 }
@@ -69,8 +76,29 @@ void HeadlessMoviePlayer::fail(const std::string& error)
         m_client.playbackFinished(MovieFinishReason::PlaybackError, error);
 }
 
+double HeadlessMoviePlayer::currentPlaybackTime() const
+{
+    double position = m_position;
+    if (m_playing)
+        position += std::chrono::duration<double>(RunLoop::main()->now() - m_playingSince).count();
+    return m_duration ? std::min(position, *m_duration) : position;
+}
+
+void HeadlessMoviePlayer::setPosition(double seconds)
+{
+    m_position = seconds;
+    m_playingSince = RunLoop::main()->now();
+}
+
+void HeadlessMoviePlayer::seek(double seconds)
+{
+    if (isSeekable())
+        setPosition(std::clamp(seconds, 0.0, *m_duration));
+}
+
 bool HeadlessMoviePlayer::setPlaying(bool playing, MoviePlaybackState state)
 {
+    setPosition(currentPlaybackTime());
     m_playing = playing;
     if (state == m_state)
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/MoviePlayer.h"
 
 #include <memory>
@@ -12,7 +13,8 @@ namespace kw {
 // part (the stream becomes ready, plays to its end, fails) with the notices the desktop one sends,
 // in its order: play() asks for the stream, and playing starts once it is ready (the load-state
 // notice first); stop() lets the stream go without a finished notice, so the next play() waits
-// for it to be ready again, as does one after a failure.
+// for it to be ready again, as does one after a failure. While it plays, the position moves with
+// the run loop's clock (the manual one in tests), up to the duration.
 class HeadlessMoviePlayer final : public MoviePlayerBackend {
 public:
     explicit HeadlessMoviePlayer(MoviePlayerClient& client);
@@ -25,7 +27,9 @@ public:
     void pause() override;
     void stop() override;
     std::optional<double> duration() const override { return m_duration; }
-    double currentPlaybackTime() const override { return m_position; }
+    double currentPlaybackTime() const override;
+    bool isSeekable() const override { return m_ready && m_duration.has_value(); }
+    void seek(double seconds) override;
     void* nativeHandle() const override { return nullptr; }
 
     const std::string& contentURL() const { return m_url; }
@@ -41,6 +45,8 @@ public:
 private:
     // False when the client let the player (and so this backend) go from inside the notice.
     bool setPlaying(bool playing, MoviePlaybackState state);
+    // The position now, from which playing (if it is) goes on.
+    void setPosition(double seconds);
     template<typename Call>
     bool tell(Call&& call)
     {
@@ -53,6 +59,8 @@ private:
     std::string m_url;
     std::optional<double> m_duration;
     double m_position = 0;
+    // When the stream last started playing, on the run loop's clock.
+    RunLoop::TimePoint m_playingSince;
     bool m_ready = false;
     bool m_wantsPlay = false;
     bool m_playing = false;

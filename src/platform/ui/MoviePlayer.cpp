@@ -2,13 +2,30 @@
 
 #include "platform/Platform.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/MovieControls.h"
 
 namespace kw {
 
 MoviePlayerView::MoviePlayerView(MoviePlayer& player)
     : m_player(&player)
+    , m_controls(std::make_shared<MovieControlsView>(player.weak_from_this()))
 {
     setBackgroundColour(Colour::black());
+    m_controls->setHidden(player.controlStyle() == MovieControlStyle::None);
+    addSubview(m_controls);
+}
+
+MoviePlayerView::~MoviePlayerView() = default;
+
+void MoviePlayerView::layoutSubviews()
+{
+    m_controls->setFrame(bounds());
+}
+
+void MoviePlayerView::detach()
+{
+    m_player = nullptr;
+    m_controls->detach();
 }
 
 void* MoviePlayerView::nativeHandle() const
@@ -28,7 +45,12 @@ MoviePlayer::MoviePlayer(std::string contentURL)
     m_backend->setContentURL(m_contentURL);
 }
 
-MoviePlayer::~MoviePlayer() = default;
+MoviePlayer::~MoviePlayer()
+{
+    // The view may outlive us in a screen's tree; it must not reach back into a freed player.
+    if (m_view)
+        m_view->detach();
+}
 
 void MoviePlayer::setContentURL(const std::string& url)
 {
@@ -60,6 +82,23 @@ std::optional<double> MoviePlayer::duration() const
 double MoviePlayer::currentPlaybackTime() const
 {
     return m_backend->currentPlaybackTime();
+}
+
+bool MoviePlayer::isSeekable() const
+{
+    return m_backend->isSeekable();
+}
+
+void MoviePlayer::seek(double seconds)
+{
+    m_backend->seek(seconds);
+}
+
+void MoviePlayer::setControlStyle(MovieControlStyle style)
+{
+    m_controlStyle = style;
+    if (m_view)
+        m_view->controls()->setHidden(style == MovieControlStyle::None);
 }
 
 const std::shared_ptr<MoviePlayerView>& MoviePlayer::view()

@@ -23,6 +23,14 @@ enum class MoviePlaybackState {
     Paused,
 };
 
+// Which controls the player's view shows over the picture: none (an intro movie that plays by
+// itself), or play/pause, times and progress in a strip or along a full screen's bottom edge.
+enum class MovieControlStyle {
+    None,
+    Embedded,
+    Fullscreen,
+};
+
 enum class MovieFinishReason {
     PlaybackEnded,
     PlaybackError,
@@ -55,6 +63,10 @@ public:
     // Seconds; none while unknown.
     virtual std::optional<double> duration() const = 0;
     virtual double currentPlaybackTime() const = 0;
+    // Whether seek() can move within the stream now (a prepared file, not a live stream).
+    virtual bool isSeekable() const { return false; }
+    // Moves to `seconds` from the start, keeping the playback state.
+    virtual void seek(double) { }
     // The widget showing the picture (and nothing for audio) that the desktop backend places at
     // the player view's frame; null headless.
     virtual void* nativeHandle() const = 0;
@@ -67,17 +79,30 @@ public:
 };
 
 class MoviePlayer;
+class MovieControlsView;
 
-// Where a player's picture shows: a native view the screen puts in its tree (inside an audio
-// strip, or filling a full-screen player screen).
+// Where a player shows: a native view the screen puts in its tree (inside an audio strip, or
+// filling a full-screen player screen) showing the picture, with the toolkit's controls drawn
+// over it (play/pause, times, progress), so audio shows that it plays and can be paused.
 class MoviePlayerView : public View {
 public:
     explicit MoviePlayerView(MoviePlayer& player);
+    ~MoviePlayerView() override;
     bool isNativeView() const override { return true; }
     void* nativeHandle() const override;
 
+    const std::shared_ptr<MovieControlsView>& controls() const { return m_controls; }
+
+protected:
+    void layoutSubviews() override;
+
 private:
+    friend class MoviePlayer;
+    // The player is going: the view may live on in a tree, showing nothing and inert.
+    void detach();
+
     MoviePlayer* m_player;
+    std::shared_ptr<MovieControlsView> m_controls;
 };
 
 // Plays an address (http, https, file; HTTP live streams) as audio or video. Posts the load-state,
@@ -97,6 +122,10 @@ public:
     MoviePlaybackState playbackState() const { return m_playbackState; }
     std::optional<double> duration() const;
     double currentPlaybackTime() const;
+    bool isSeekable() const;
+    void seek(double seconds);
+    MovieControlStyle controlStyle() const { return m_controlStyle; }
+    void setControlStyle(MovieControlStyle style);
 
     // The player's view, made on first request.
     const std::shared_ptr<MoviePlayerView>& view();
@@ -113,6 +142,7 @@ private:
     std::shared_ptr<MoviePlayerView> m_view;
     MovieLoadState m_loadState = MovieLoadState::Unknown;
     MoviePlaybackState m_playbackState = MoviePlaybackState::Stopped;
+    MovieControlStyle m_controlStyle = MovieControlStyle::Embedded;
 };
 
 } // namespace kw

@@ -1,5 +1,10 @@
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/gtk/DesktopWindow.h"
 #include "platform/gtk/GtkMoviePlayer.h"
+#include "platform/gtk/ScreenWidget.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MovieControls.h"
+#include "platform/ui/Window.h"
 #include "support/Desktop.h"
 #include "support/TempFolder.h"
 #include "support/TestHTTPServer.h"
@@ -441,6 +446,53 @@ TEST(GtkMoviePlayer, AVideoShowsInItsPicture)
     EXPECT_LT(litShare(picture, nullptr), 0.01);
     gtk_window_destroy(GTK_WINDOW(window));
     desktop.runFor(std::chrono::milliseconds(100));
+}
+
+// A click as the screen's drag gesture receives it, at a window point.
+void click(ScreenWidget& screen, Point at)
+{
+    double zoom = screen.zoom();
+    g_signal_emit_by_name(screen.dragGesture(), "drag-begin", at.x * zoom, at.y * zoom);
+    g_signal_emit_by_name(screen.dragGesture(), "drag-end", 0.0, 0.0);
+}
+
+TEST(GtkMoviePlayer, TheStripsControlsTakeClicksOverThePicture)
+{
+    KW_REQUIRE_DISPLAY();
+    test::Desktop desktop({.moviePlayers = createGtkMoviePlayerProvider()});
+    test::TempFolder folder;
+    auto player = MoviePlayer::create(fileURL(makeLongWav(folder)));
+    auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    auto& view = player->view();
+    view->setFrame({0, 462, 320, 18});
+    window->addSubview(view);
+    auto shown = std::make_unique<DesktopWindow>(window, "Player strip");
+    shown->present();
+    auto* picture = static_cast<GtkWidget*>(view->nativeHandle());
+    ASSERT_TRUE(desktop.runUntil([&] { return gtk_widget_get_parent(picture) == shown->screen().widget() && gtk_widget_get_width(picture) > 0; }));
+
+    // The picture covers the strip but takes no input: the drawn button gets the click.
+    auto& controls = *view->controls();
+    auto centre = [](const View& v) { return v.convertPointTo(v.bounds().center(), nullptr); };
+    Point button = centre(*controls.playPauseButton());
+    EXPECT_FALSE(shown->screen().nativeChildAt(button.x, button.y));
+    click(shown->screen(), button);
+    ASSERT_TRUE(desktop.runUntil([&] { return player->playbackState() == MoviePlaybackState::Playing; }));
+    EXPECT_TRUE(controls.playPauseButton()->showsPause());
+    // The elapsed time moves on by itself while playing.
+    EXPECT_TRUE(desktop.runUntil([&] { return controls.elapsedLabel()->text() == "0:01"; }));
+
+    // A click on the track's last quarter seeks there.
+    Rect track = controls.trackView()->convertRectTo(controls.trackView()->bounds(), nullptr);
+    click(shown->screen(), {track.minX() + track.width() * 0.75, track.midY()});
+    EXPECT_TRUE(desktop.runUntil([&] { return player->currentPlaybackTime() > *player->duration() * 0.7; })) << player->currentPlaybackTime();
+
+    click(shown->screen(), button);
+    ASSERT_TRUE(desktop.runUntil([&] { return player->playbackState() == MoviePlaybackState::Paused; }));
+    EXPECT_FALSE(controls.playPauseButton()->showsPause());
+    EXPECT_FALSE(controls.isUpdating());
+    shown.reset();
+    player->stop();
 }
 
 } // namespace
