@@ -213,17 +213,20 @@ std::shared_ptr<const Image> Image::imageWithContentsOfFile(const std::filesyste
 
 std::shared_ptr<const Image> Image::imageNamed(const std::string& name)
 {
-    auto path = Paths::resource(name);
-    if (!path)
-        return nullptr;
-    // Keyed by the file found, so a bundle switched by a test finds its own images.
+    // Kept by name within the folders it is looked up in, so a bundle switched by a test finds its
+    // own images, and screens asking for the same few images for every row touch no files.
+    std::string key = Paths::bundleFolder().string() + '\n' + Paths::genericResourcesFolder().string() + '\n' + name;
     static std::mutex mutex;
-    static std::map<std::filesystem::path, std::shared_ptr<const Image>> cache;
+    static std::map<std::string, std::shared_ptr<const Image>> cache;
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = cache.find(key); found != cache.end())
+            return found->second;
+    }
+    auto path = Paths::resource(name);
+    auto image = path ? imageWithContentsOfFile(*path) : nullptr;
     std::lock_guard lock(mutex);
-    auto& image = cache[*path];
-    if (!image)
-        image = imageWithContentsOfFile(*path);
-    return image;
+    return cache.emplace(key, image).first->second;
 }
 
 cairo_surface_t* Image::cairoSurfaceDoubled() const

@@ -203,22 +203,24 @@ void MovieControlsView::update()
     m_button->setEnabled(player != nullptr);
 
     double elapsed = player ? std::max(0.0, player->currentPlaybackTime()) : 0;
-    std::optional<double> duration = player ? player->duration() : std::nullopt;
-    if (duration && !(std::isfinite(*duration) && *duration > 0))
-        duration.reset();
-    if (duration)
-        elapsed = std::min(elapsed, *duration);
+    // The length, or 0 while it is unknown (or nonsense).
+    double length = player ? player->duration().value_or(0) : 0;
+    if (!(std::isfinite(length) && length > 0))
+        length = 0;
+    bool known = length > 0;
+    if (known)
+        elapsed = std::min(elapsed, length);
 
     // Streams of an hour or more need room for the hours.
-    bool longTimes = std::max(elapsed, duration.value_or(0)) >= 3600;
+    bool longTimes = std::max(elapsed, length) >= 3600;
     if (longTimes != m_longTimes) {
         m_longTimes = longTimes;
         setNeedsLayout();
     }
     m_elapsed->setText(formatPlaybackTime(elapsed));
-    m_remaining->setText(duration ? "-" + formatPlaybackTime(*duration - elapsed) : std::string());
-    m_remaining->setHidden(!duration);
-    m_track->setProgress(duration ? std::optional<double>(elapsed / *duration) : std::nullopt);
+    m_remaining->setText(known ? "-" + formatPlaybackTime(length - elapsed) : std::string());
+    m_remaining->setHidden(!known);
+    m_track->setProgress(known ? std::optional<double>(elapsed / length) : std::nullopt);
 }
 
 void MovieControlsView::scheduleUpdates()
