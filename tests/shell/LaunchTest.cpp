@@ -1,5 +1,6 @@
 #include "app/GlobalVariables.h"
 #include "app/HeaderBackground.h"
+#include "app/NetworkCheck.h"
 #include "feed/store/FeedArchiver.h"
 #include "platform/device/Reachability.h"
 #include "platform/foundation/Log.h"
@@ -87,6 +88,8 @@ protected:
     ShellTest()
     {
         m_reachability->setOffline();
+        // Each test is a fresh run of the app: the once-per-run connectivity message included.
+        NetworkCheck::resetForTesting();
         writeInfo("1.0");
     }
 
@@ -422,6 +425,11 @@ TEST_F(ShellTest, TabsRearrangedInTheMoreListStayRearrangedAfterARestart)
 {
     writeModules(feedModules({"A", "B", "C", "D", "E", "F"}), Dictionary {{"header_bg_red", 120}, {"header_bg_green", 20}, {"header_bg_blue", 40}});
     launch();
+    // The first feed tab, offline, said once that there is no connection: the user closes that
+    // message first.
+    ASSERT_EQ(m_loop.alerts().visible().size(), 1u);
+    m_loop.alerts().visible().front()->dismissWithClickedButtonIndex(0);
+    m_screen.settle();
     auto& bar = *tabs().tabBar();
     m_screen.tap(bar.convertPointTo(bar.slotRect(4).center(), nullptr));
     m_screen.settle();
