@@ -174,24 +174,26 @@ std::shared_ptr<Entry> FeedTableViewController::currentEntry() const
     return feed()->entries()[size_t(m_currentRow)];
 }
 
-void FeedTableViewController::feedPressed()
+std::optional<std::string> FeedTableViewController::currentEntryAddress() const
 {
     if (!NetworkCheck::hasInternet())
-        return;
+        return std::nullopt;
     auto entry = currentEntry();
     if (!entry || !entry->links() || entry->links()->empty())
-        return;
-    gotoRootView(entry->links()->front()->href().value_or(""));
+        return std::nullopt;
+    return entry->links()->front()->href().value_or("");
+}
+
+void FeedTableViewController::feedPressed()
+{
+    if (auto address = currentEntryAddress())
+        gotoRootView(*address);
 }
 
 void FeedTableViewController::webLinkPressed()
 {
-    if (!NetworkCheck::hasInternet())
-        return;
-    auto entry = currentEntry();
-    if (!entry || !entry->links() || entry->links()->empty())
-        return;
-    gotoWebpageView(entry->links()->front()->href().value_or(""));
+    if (auto address = currentEntryAddress())
+        gotoWebpageView(*address);
 }
 
 void FeedTableViewController::gotoRootView(const std::string& address)

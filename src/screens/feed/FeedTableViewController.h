@@ -4,6 +4,7 @@
 #include "screens/feed/FeedViewController.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kw {
@@ -54,6 +55,8 @@ public:
 private:
     // The entry at currentRow(), if the feed has one there.
     std::shared_ptr<Entry> currentEntry() const;
+    // The tapped entry's first link, when there is a network to follow it on.
+    std::optional<std::string> currentEntryAddress() const;
 
     std::shared_ptr<TableView> m_tableView;
     std::shared_ptr<FeedDataSource> m_dataSource;

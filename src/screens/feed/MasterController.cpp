@@ -16,6 +16,16 @@ namespace kw {
 
 namespace {
 
+// Lets go of a player's finished and load-state observers.
+void stopObserving(NotificationCenter::ObserverToken& finished, NotificationCenter::ObserverToken& loadState)
+{
+    auto& centre = NotificationCenter::defaultCenter();
+    centre.removeObserver(finished);
+    centre.removeObserver(loadState);
+    finished = 0;
+    loadState = 0;
+}
+
 constexpr double navigationBarSlideDuration = 1.0;
 constexpr double activityBoxSize = 150;
 
@@ -97,11 +107,7 @@ void FullScreenMoviePlayerController::playbackDidFinish()
 
 void FullScreenMoviePlayerController::close()
 {
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.removeObserver(m_finishedObserver);
-    centre.removeObserver(m_loadStateObserver);
-    m_finishedObserver = 0;
-    m_loadStateObserver = 0;
+    stopObserving(m_finishedObserver, m_loadStateObserver);
     if (presentingViewController())
         dismissModalViewControllerAnimated(true);
 }
@@ -236,11 +242,7 @@ void MasterController::movieFinishedCallback(const Notification& notification)
 
 void MasterController::stopPlayer()
 {
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.removeObserver(m_finishedObserver);
-    centre.removeObserver(m_loadStateObserver);
-    m_finishedObserver = 0;
-    m_loadStateObserver = 0;
+    stopObserving(m_finishedObserver, m_loadStateObserver);
     if (!m_moviePlayer)
         return;
     auto player = std::move(m_moviePlayer);
