@@ -3,12 +3,60 @@
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace kw {
 
 namespace {
+
+// The content type a resource is served with, from its name.
+const char* contentTypeOf(const std::filesystem::path& file)
+{
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static constexpr std::pair<std::string_view, const char*> types[] = {
+        {".html", "text/html"},      {".htm", "text/html"},         {".css", "text/css"},      {".js", "text/javascript"},
+        {".png", "image/png"},       {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},   {".gif", "image/gif"},
+        {".svg", "image/svg+xml"},   {".m4v", "video/mp4"},         {".mp4", "video/mp4"},     {".mp3", "audio/mpeg"},
+        {".wav", "audio/wav"},
+    };
+    for (auto& [name, type] : types) {
+        if (extension == name)
+            return type;
+    }
+    return "application/octet-stream";
+}
+
+// Answers a page asking for one of the app's resources: the file's bytes, or "not found" for an
+// address that names no resource (or tries to name something else).
+void serveBundleResource(WebKitURISchemeRequest* request, gpointer)
+{
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    auto file = WebView::bundleResourcePath(uri ? uri : "");
+    std::string bytes;
+    bool read = false;
+    if (file) {
+        // These are small files (images, a template, scripts): read at once, on the main thread.
+        std::ifstream in(*file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        read = !in.bad();
+    }
+    if (!read) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no resource at %s", uri ? uri : "");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(bytes.size()), contentTypeOf(*file));
+    g_object_unref(stream);
+    g_bytes_unref(data);
+}
 
 // The web engine every view of the app shares. One web context and one network session means one
 // network process (and one memory cache) however many pages the screens show; it lives as long as
@@ -17,6 +65,9 @@ struct WebEngine {
     WebKitWebContext* context = nullptr;
     WebKitNetworkSession* session = nullptr;
     WebKitSettings* settings = nullptr;
+    // Never shown: every view of the app is made related to it, so all of them share one web
+    // process, and no view going away can take that process from the others.
+    WebKitWebView* anchor = nullptr;
 
     static const WebEngine& shared()
     {
@@ -41,6 +92,18 @@ private:
         webkit_settings_set_allow_universal_access_from_file_urls(engine.settings, FALSE);
         webkit_settings_set_enable_developer_extras(engine.settings, FALSE);
         webkit_settings_set_javascript_can_open_windows_automatically(engine.settings, FALSE);
+        // The app's resources, for pages of any origin (a feed's page shows the play button).
+        // Secure, so https pages show them without mixed-content complaints; not local, because
+        // web pages may not load from local schemes at all.
+        webkit_web_context_register_uri_scheme(engine.context, WebView::bundleResourceScheme, serveBundleResource, nullptr, nullptr);
+        webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(engine.context),
+                                                              WebView::bundleResourceScheme);
+        // Two pages open at once (an entry and the in-app browser) would otherwise each start a
+        // web process of their own: about 28 MiB more for the second page, against nothing when
+        // they share one.
+        engine.anchor = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context,
+                                                                       "network-session", engine.session, "settings",
+                                                                       engine.settings, nullptr)));
         return engine;
     }
 };
@@ -106,9 +169,9 @@ public:
         : m_client(client)
     {
         auto& engine = WebEngine::shared();
-        m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine.context,
-                                                                "network-session", engine.session, "settings",
-                                                                engine.settings, nullptr)));
+        // A related view takes the anchor's web context, network session and web process.
+        m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", engine.anchor, "settings", engine.settings, nullptr)));
         m_cancellable = g_cancellable_new();
         g_signal_connect(m_view, "decide-policy", G_CALLBACK(decidePolicy), this);
         g_signal_connect(m_view, "load-changed", G_CALLBACK(loadChanged), this);

@@ -1,11 +1,13 @@
 #include "platform/gtk/ScreenWidget.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchInput.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <gtk/gtk.h>
 
@@ -161,7 +163,30 @@ gboolean onLegacyEvent(GtkEventControllerLegacy* controller, GdkEvent* event, gp
     if (!owner)
         return FALSE;
     int phase = 0;
-    switch (gdk_event_get_event_type(event)) {
+    GdkEventType type = gdk_event_get_event_type(event);
+    if (type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE || type == GDK_MOTION_NOTIFY || type == GDK_SCROLL) {
+        // The pointer over a web page or a video: the native keeps the event (false lets it go on
+        // to it); the window is only shown it.
+        double x = 0;
+        double y = 0;
+        GtkWidget* self = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+        if (!gdk_event_get_position(event, &x, &y) || !surfaceToWidget(self, x, y))
+            return FALSE;
+        bool primary = (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE)
+            || gdk_button_event_get_button(event) == GDK_BUTTON_PRIMARY;
+        if (!primary)
+            return FALSE;
+        if (type == GDK_BUTTON_PRESS)
+            owner->observePointerDown(x, y);
+        else if (type == GDK_MOTION_NOTIFY)
+            owner->observePointerMoved(x, y);
+        else if (type == GDK_BUTTON_RELEASE)
+            owner->observePointerUp(x, y);
+        else if (gdk_scroll_event_is_stop(event) == FALSE)
+            owner->observeScroll(x, y);
+        return FALSE;
+    }
+    switch (type) {
     case GDK_TOUCH_BEGIN:
         phase = static_cast<int>(kw::TouchPhase::Began);
         break;
@@ -626,6 +651,85 @@ bool ScreenWidget::nativeChildAt(double x, double y) const
 {
     GtkWidget* picked = gtk_widget_pick(m_widget, x, y, GTK_PICK_DEFAULT);
     return picked && picked != m_widget;
+}
+
+namespace {
+
+double loopSeconds()
+{
+    return std::chrono::duration<double>(RunLoop::main()->now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void ScreenWidget::observePointerDown(double x, double y)
+{
+    if (m_observed || !nativeChildAt(x, y))
+        return;
+    Point location = toPoints(x, y);
+    double now = loopSeconds();
+    auto touch = std::make_shared<Touch>();
+    touch->setLocation(location);
+    touch->setWindow(m_window.get());
+    touch->setView(m_window->hitTest(location, nullptr));
+    touch->setPhase(TouchPhase::Began);
+    touch->setTimestamp(now);
+    // Tap counts as the tree's touches have them.
+    bool again = m_lastObservedTapTime >= 0 && now - m_lastObservedTapTime <= TouchInput::multipleTapInterval
+        && m_lastObservedTap.distanceTo(location) <= TouchInput::multipleTapDistance;
+    touch->setTapCount(again ? m_lastObservedTapCount + 1 : 1);
+    m_observed = touch;
+    m_observedStart = location;
+    m_window->observeEvent(Event({touch}, now));
+}
+
+void ScreenWidget::observePointerMoved(double x, double y)
+{
+    if (!m_observed)
+        return;
+    auto touch = m_observed;
+    double now = loopSeconds();
+    touch->moveTo(toPoints(x, y));
+    touch->setPhase(TouchPhase::Moved);
+    touch->setTimestamp(now);
+    m_window->observeEvent(Event({touch}, now));
+}
+
+void ScreenWidget::observePointerUp(double x, double y)
+{
+    if (!m_observed)
+        return;
+    auto touch = std::move(m_observed);
+    m_observed.reset();
+    double now = loopSeconds();
+    touch->moveTo(toPoints(x, y));
+    touch->setPhase(TouchPhase::Ended);
+    touch->setTimestamp(now);
+    m_lastObservedTapTime = now;
+    m_lastObservedTap = touch->location();
+    bool stayed = m_observedStart.distanceTo(touch->location()) <= TouchInput::multipleTapDistance;
+    m_lastObservedTapCount = stayed ? touch->tapCount() : 0;
+    m_window->observeEvent(Event({touch}, now));
+}
+
+void ScreenWidget::observeScroll(double x, double y)
+{
+    // A press in progress is the gesture being watched; the wheel under it says nothing more.
+    if (m_observed || !nativeChildAt(x, y))
+        return;
+    Point location = toPoints(x, y);
+    double now = loopSeconds();
+    auto touch = std::make_shared<Touch>();
+    touch->setLocation(location);
+    touch->setWindow(m_window.get());
+    touch->setView(m_window->hitTest(location, nullptr));
+    // No tap count: a scroll is never a tap, and it goes nowhere, so it is no swipe either.
+    touch->setTapCount(0);
+    touch->setTimestamp(now);
+    touch->setPhase(TouchPhase::Began);
+    m_window->observeEvent(Event({touch}, now));
+    touch->setPhase(TouchPhase::Ended);
+    m_window->observeEvent(Event({touch}, now));
 }
 
 } // namespace kw

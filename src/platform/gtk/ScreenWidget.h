@@ -16,6 +16,7 @@ struct _GtkIMContext;
 
 namespace kw {
 
+class Touch;
 class TouchInput;
 class View;
 class Window;
@@ -76,6 +77,15 @@ public:
     // Whether a native child of the widget is what lies at (x, y): input there is the page's.
     bool nativeChildAt(double x, double y) const;
 
+    // Input over a native child stays the native's, but the window is shown it as touches
+    // (Window::observeEvent), so it can watch the page: a press, its moves and its release as one
+    // finger; a wheel turn or touchpad scroll as a touch that lands and lifts at once, never a tap.
+    // Positions are widget pixels; presses and scrolls anywhere but over a native are ignored.
+    void observePointerDown(double x, double y);
+    void observePointerMoved(double x, double y);
+    void observePointerUp(double x, double y);
+    void observeScroll(double x, double y);
+
     // For the KwScreenWidget class functions.
     void measure(int orientation, int& minimum, int& natural) const;
     void allocate(int width, int height);
@@ -115,6 +125,12 @@ private:
     std::vector<Native> m_natives;
     // Children we parented, each with a reference of ours so the pointer stays valid until we let go.
     std::vector<_GtkWidget*> m_children;
+    // The press over a native being shown to the window, and the last such click, for tap counts.
+    std::shared_ptr<Touch> m_observed;
+    Point m_observedStart;
+    double m_lastObservedTapTime = -1;
+    Point m_lastObservedTap;
+    int m_lastObservedTapCount = 0;
     Point m_dragStart;
     Point m_pinchCentre;
     bool m_pinching = false;

@@ -1,8 +1,101 @@
 #include "platform/ui/WebView.h"
 
 #include "platform/Platform.h"
+#include "platform/foundation/Paths.h"
+
+#include <algorithm>
 
 namespace kw {
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size()
+        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+           });
+}
+
+} // namespace
+
+std::string WebView::bundleResourceURL(std::string_view name)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string url = std::string(bundleResourceScheme) + ":///";
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
+            || byte == '-' || byte == '_' || byte == '.' || byte == '~' || byte == '/' || byte == '@' || byte == '+';
+        if (plain) {
+            url += c;
+        } else {
+            url += '%';
+            url += digits[byte >> 4];
+            url += digits[byte & 15];
+        }
+    }
+    return url;
+}
+
+std::optional<std::filesystem::path> WebView::bundleResourcePath(std::string_view url)
+{
+    std::string prefix = std::string(bundleResourceScheme) + ":///";
+    if (!startsWithIgnoringCase(url, prefix))
+        return std::nullopt;
+    std::string_view path = url.substr(prefix.size());
+    // A page may ask for the same image with a query or a fragment; the file is the same.
+    path = path.substr(0, path.find_first_of("?#"));
+
+    // Escapes are decoded, but one that makes a separator or a dot is a trick: bundleResourceURL
+    // never writes those escaped.
+    std::string name;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        char c = path[i];
+        if (c == '%') {
+            if (i + 2 >= path.size())
+                return std::nullopt;
+            int high = hexValue(path[i + 1]);
+            int low = hexValue(path[i + 2]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            c = static_cast<char>(high * 16 + low);
+            if (c == '/' || c == '.' || c == '\\')
+                return std::nullopt;
+            i += 2;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '\\')
+            return std::nullopt;
+        name += c;
+    }
+
+    // A plain relative path: no empty, hidden, "." or ".." parts (so nothing absolute either).
+    if (name.empty())
+        return std::nullopt;
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = std::min(name.find('/', start), name.size());
+        std::string_view part = std::string_view(name).substr(start, end - start);
+        if (part.empty() || part.front() == '.')
+            return std::nullopt;
+        start = end + 1;
+    }
+    std::filesystem::path relative(name);
+    std::string extension = relative.extension().string();
+    if (startsWithIgnoringCase(extension, ".plist") && extension.size() == 6)
+        return std::nullopt;
+    return Paths::resource(relative);
+}
 
 WebView::WebView(const Rect& frame)
     : View(frame)

@@ -2,10 +2,12 @@
 
 #include "platform/ui/View.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kw {
 
@@ -80,6 +82,19 @@ class WebView : public View, private WebViewClient {
 public:
     explicit WebView(const Rect& frame = {});
     ~WebView() override;
+
+    // The app's own resources (the branded bundle's files, then the generic ones) reach pages
+    // through this scheme: a page whose base is a feed's web address cannot show a file URL, and
+    // pages are never allowed to read local files.
+    static constexpr const char* bundleResourceScheme = "kitewing-resource";
+    // "kitewing-resource:///" followed by the name, escaped as a URL path needs; a name may be a
+    // relative path ("tabbar_images/news.png").
+    static std::string bundleResourceURL(std::string_view name);
+    // The file such an address stands for, looked up as the app looks up its resources. Nothing
+    // for any other address, for names that are not plain relative paths (empty, absolute, ".."
+    // or hidden parts, escaped slashes or dots, control characters), for property lists (the
+    // app's configuration, not page material) and for names no bundle holds.
+    static std::optional<std::filesystem::path> bundleResourcePath(std::string_view url);
 
     const std::weak_ptr<WebViewDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { m_delegate = std::move(delegate); }

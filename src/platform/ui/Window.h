@@ -25,6 +25,10 @@ public:
     // The one entry every event passes through: delivers each touch to its view's handler for the
     // touch's phase.
     virtual void sendEvent(const Event& event);
+    // Touches over a native view (a web page, a video) belong to the native: the tree's views never
+    // get them. A backend that can see them anyway shows them here, for a window that watches
+    // input; they are not dispatched.
+    virtual void observeEvent(const Event&) { }
 
     // The screen shown in the window below the status bar; it is told it appears.
     void setRootViewController(std::shared_ptr<ViewController> controller);

@@ -7,8 +7,10 @@
 #include "support/Desktop.h"
 
 #include "cli/DemoScreen.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/gtk/DesktopWindow.h"
 #include "platform/gtk/GtkPlatform.h"
+#include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/ScreenWidget.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -19,13 +21,17 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "screens/feed/SnoopWindow.h"
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -531,6 +537,145 @@ TEST_F(DesktopScreen, RunEndsWhenTheWindowIsClosed)
     EXPECT_TRUE(built);
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(Application::shared().keyWindow()) << "the window is gone with the run";
+}
+
+
+// The app's window watching a real web page in the desktop window: what the user does on the page
+// stays the page's, and the window hears of it too.
+class WatchedPage : public DesktopScreen {
+protected:
+    struct PageDelegate final : WebViewDelegate {
+        std::vector<std::pair<std::string, WebViewNavigationType>> offers;
+        int finished = 0;
+        bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebViewNavigationType type) override
+        {
+            offers.emplace_back(url, type);
+            return type != WebViewNavigationType::LinkClicked;
+        }
+        void webViewDidFinishLoad(WebView&) override { ++finished; }
+    };
+
+    void SetUp() override
+    {
+        DesktopScreen::SetUp();
+        if (IsSkipped())
+            return;
+        desktop.reset();
+        desktop = std::make_unique<test::Desktop>(test::Desktop::Choices{.webViews = createGtkWebViewProvider()});
+        for (auto* name : {SnoopWindow::singleTapNotification, SnoopWindow::autoHideNavBarNotification}) {
+            m_tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [this, name](const Notification&) {
+                ++heard[name];
+            }));
+        }
+        auto root = std::make_shared<RootController>();
+        snoop = std::make_shared<SnoopWindow>(Rect{0, 0, 320, 480});
+        show(root, snoop);
+        page = std::make_shared<WebView>(Rect{0, 44, 320, 372});
+        page->setDelegate(delegate);
+        root->view()->addSubview(page);
+        snoop->setWebView(page);
+        page->loadHTMLString("<html><body style='margin:0'><a id='link' href='http://example.invalid/story'"
+                             " style='display:block;height:300px;background:#ccc'>a link</a>"
+                             "<div style='height:2000px'></div></body></html>",
+                             std::string("http://example.invalid/"));
+        ASSERT_TRUE(desktop->runUntil([&] { return delegate->finished > 0 && gtk_widget_get_parent(page_widget()) == screenWidget(); }));
+        // The page, in widget pixels: the root view starts below the status bar.
+        Rect frame = page->convertRectTo(page->bounds(), nullptr);
+        inside = {frame.midX(), frame.minY() + 100};
+        ASSERT_TRUE(desktop->runUntil([&] { return shown->screen().nativeChildAt(inside.x, inside.y); }));
+    }
+    void TearDown() override
+    {
+        for (auto token : m_tokens)
+            NotificationCenter::defaultCenter().removeObserver(token);
+        if (snoop)
+            snoop->setWebView({});
+        page.reset();
+        DesktopScreen::TearDown();
+    }
+    GtkWidget* page_widget() const { return static_cast<GtkWidget*>(page->nativeHandle()); }
+
+    std::shared_ptr<SnoopWindow> snoop;
+    std::shared_ptr<WebView> page;
+    std::shared_ptr<PageDelegate> delegate = std::make_shared<PageDelegate>();
+    std::map<std::string, int> heard;
+    Point inside;
+
+private:
+    std::vector<NotificationCenter::ObserverToken> m_tokens;
+};
+
+TEST_F(WatchedPage, ClicksDragsAndWheelTurnsOverThePageReachTheWindow)
+{
+    auto& screen = shown->screen();
+    // A click: one "SingleTap", at once, and nothing later.
+    screen.observePointerDown(inside.x, inside.y);
+    screen.observePointerUp(inside.x + 2, inside.y + 1);
+    EXPECT_EQ(heard[SnoopWindow::singleTapNotification], 1);
+    desktop->runFor(700ms);
+    EXPECT_EQ(heard[SnoopWindow::singleTapNotification], 1);
+    EXPECT_EQ(heard[SnoopWindow::autoHideNavBarNotification], 0);
+
+    // A wheel burst: "AutoHideNavBar" half a second after the last turn, once.
+    for (int i = 0; i < 3; ++i) {
+        screen.observeScroll(inside.x, inside.y);
+        desktop->runFor(200ms);
+    }
+    EXPECT_EQ(heard[SnoopWindow::autoHideNavBarNotification], 0);
+    EXPECT_TRUE(desktop->runUntil([&] { return heard[SnoopWindow::autoHideNavBarNotification] == 1; }, 2s));
+    desktop->runFor(700ms);
+    EXPECT_EQ(heard[SnoopWindow::autoHideNavBarNotification], 1);
+    EXPECT_EQ(heard[SnoopWindow::singleTapNotification], 1);
+
+    // A drag across the page is no tap.
+    screen.observePointerDown(inside.x, inside.y);
+    screen.observePointerMoved(inside.x, inside.y - 60);
+    screen.observePointerUp(inside.x, inside.y - 120);
+    EXPECT_TRUE(desktop->runUntil([&] { return heard[SnoopWindow::autoHideNavBarNotification] == 2; }, 2s));
+    EXPECT_EQ(heard[SnoopWindow::singleTapNotification], 1);
+
+    // Outside the page (the status bar), or with no page watched, the window hears nothing.
+    screen.observePointerDown(160, 5);
+    screen.observePointerUp(160, 5);
+    screen.observeScroll(160, 5);
+    snoop->setWebView({});
+    desktop->runFor(700ms);
+    screen.observePointerDown(inside.x, inside.y);
+    screen.observePointerUp(inside.x, inside.y);
+    desktop->runFor(700ms);
+    EXPECT_EQ(heard[SnoopWindow::singleTapNotification], 1);
+    EXPECT_EQ(heard[SnoopWindow::autoHideNavBarNotification], 2);
+}
+
+// A real click, through the X server (xdotool): the page follows it as a link click and the window
+// hears a tap.
+TEST_F(WatchedPage, ARealClickIsThePagesAndTheWindowHearsIt)
+{
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    std::string title = "Watched page " + std::to_string(getpid());
+    gtk_window_set_title(GTK_WINDOW(shown->gtkWindow()), title.c_str());
+    desktop->runFor(300ms);
+    // Where the page's middle is, in the GTK window's own coordinates.
+    graphene_point_t at;
+    graphene_point_t local;
+    graphene_point_init(&local, static_cast<float>(inside.x), static_cast<float>(inside.y));
+    ASSERT_TRUE(gtk_widget_compute_point(screenWidget(), shown->gtkWindow(), &local, &at));
+    double sx = 0;
+    double sy = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(shown->gtkWindow()), &sx, &sy);
+    std::string command = "xdotool search --sync --name '" + title + "' mousemove --window %1 "
+        + std::to_string(static_cast<int>(at.x + sx)) + " " + std::to_string(static_cast<int>(at.y + sy)) + " click 1";
+    auto offered = delegate->offers.size();
+    std::thread clicker([command] { std::system(command.c_str()); });
+    bool clicked = desktop->runUntil([&] { return delegate->offers.size() > offered; }, 10s);
+    clicker.join();
+    ASSERT_TRUE(clicked) << "the page never saw the click";
+    EXPECT_EQ(delegate->offers.back().first, "http://example.invalid/story");
+    EXPECT_EQ(delegate->offers.back().second, WebViewNavigationType::LinkClicked);
+    EXPECT_TRUE(desktop->runUntil([&] { return heard[SnoopWindow::singleTapNotification] == 1; }, 2s));
+    desktop->runFor(700ms);
+    EXPECT_EQ(heard[SnoopWindow::autoHideNavBarNotification], 0);
 }
 
 } // namespace

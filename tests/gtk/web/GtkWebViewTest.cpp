@@ -1,3 +1,4 @@
+#include "platform/foundation/Paths.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/ui/WebView.h"
 #include "support/Desktop.h"
@@ -333,6 +334,60 @@ TEST_F(GtkWebViewTest, PagesCannotReadLocalFiles)
     EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
+TEST_F(GtkWebViewTest, PagesOfAnyOriginShowTheAppsResourcesButNoLocalFiles)
+{
+    // The entry page's case: its base is a feed's web address, its play button the app's own.
+    auto local = Paths::resource("play-button.jpg");
+    ASSERT_TRUE(local);
+    std::string html = "<html><body>"
+                       "<img id='resource' src='" + WebView::bundleResourceURL("play-button.jpg") + "'>"
+                       "<img id='missing' src='" + WebView::bundleResourceURL("no-such-image.png") + "'>"
+                       "<img id='climbing' src='kitewing-resource:///%2e%2e/bundle/play-button.jpg'>"
+                       "<img id='file' src='file://" + local->string() + "'>"
+                       "</body></html>";
+    int finishedBefore = recorder->finished;
+    webView->loadHTMLString(html, server().url("/page/"));
+    ASSERT_TRUE(desktop().runUntil([&] { return recorder->finished > finishedBefore; }));
+    // Every image has loaded or failed by the time the page has finished.
+    EXPECT_EQ(evaluate("document.getElementById('resource').naturalWidth > 0"), "true");
+    EXPECT_EQ(evaluate("document.getElementById('resource').complete"), "true");
+    for (auto* id : {"missing", "climbing", "file"})
+        EXPECT_EQ(evaluate(std::string("document.getElementById('") + id + "').naturalWidth"), "0") << id;
+
+    // Nor can a script read a local file.
+    const std::string reads[] = {
+        "file://" + local->string(),
+        "file:///etc/hostname",
+    };
+    for (auto& address : reads) {
+        std::string script = "try { const r = new XMLHttpRequest(); r.open('GET', '" + address
+            + "', false); r.send(); 'read ' + r.responseText.length } catch (e) { 'refused' }";
+        EXPECT_EQ(evaluate(script), "refused") << address;
+    }
+    // The asynchronous way fails the same.
+    bool answered = false;
+    std::optional<std::string> result;
+    webView->evaluateJavaScript("window.fetchResult = 'pending';"
+                                "fetch('file://" + local->string() + "').then(r => r.text()).then("
+                                "t => { window.fetchResult = 'read ' + t.length }, e => { window.fetchResult = 'refused' }); 1");
+    ASSERT_TRUE(desktop().runUntil([&] {
+        if (answered)
+            return true;
+        webView->evaluateJavaScript("window.fetchResult", [&](std::optional<std::string> value) {
+            if (value != "pending") {
+                answered = true;
+                result = value;
+            }
+        });
+        desktop().runFor(50ms);
+        return answered;
+    }));
+    EXPECT_EQ(result, "refused");
+    WebKitSettings* settings = webkit_web_view_get_settings(native());
+    EXPECT_FALSE(webkit_settings_get_allow_file_access_from_file_urls(settings));
+    EXPECT_FALSE(webkit_settings_get_allow_universal_access_from_file_urls(settings));
+}
+
 TEST_F(GtkWebViewTest, ScalingToFitZoomsWidePagesOutAndLeavesFluidOnesAlone)
 {
     webView->setScalesPageToFit(true);
@@ -420,6 +475,67 @@ long residentKiB(long* ownKiB = nullptr)
         }
     }
     return total;
+}
+
+// The web processes this process started (WebKit's, possibly under sandbox launchers).
+int webProcesses()
+{
+    std::map<int, int> parents;
+    std::vector<int> web;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        int pid = std::atoi(entry->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream status("/proc/" + std::string(entry->d_name) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.starts_with("Name:") && line.find("WebKitWebProces") != std::string::npos)
+                web.push_back(pid);
+            else if (line.starts_with("PPid:"))
+                parents[pid] = std::atoi(line.c_str() + 5);
+        }
+    }
+    closedir(proc);
+    int count = 0;
+    for (int pid : web) {
+        for (int at = pid; at > 1; at = parents.count(at) ? parents[at] : 0) {
+            if (at == getpid()) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+TEST_F(GtkWebViewTest, PagesOpenAtOnceShareOneWebProcessAndOutliveEachOther)
+{
+    loadPage();
+    auto second = std::make_shared<WebView>(Rect(0, 0, 320, 400));
+    auto heard = std::make_shared<Recorder>();
+    second->setDelegate(heard);
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_child(window, GTK_WIDGET(second->nativeHandle()));
+    gtk_window_present(window);
+    second->loadRequest(server().url("/other.html"));
+    ASSERT_TRUE(desktop().runUntil([&] { return heard->finished == 1; }));
+    EXPECT_EQ(webProcesses(), 1);
+
+    // The first page going takes nothing from the second.
+    gtk_window_set_child(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(native()))), nullptr);
+    webView.reset();
+    desktop().runFor(300ms);
+    second->loadRequest(server().url("/again.html"));
+    ASSERT_TRUE(desktop().runUntil([&] { return heard->finished == 2 || !heard->failures.empty(); }));
+    EXPECT_TRUE(heard->failures.empty());
+    bool answered = false;
+    second->evaluateJavaScript("document.body.textContent", [&](std::optional<std::string> text) {
+        answered = true;
+        EXPECT_EQ(text, "/again.html");
+    });
+    EXPECT_TRUE(desktop().runUntil([&] { return answered; }));
+    gtk_window_destroy(window);
 }
 
 // Not a check: prints what one more web view costs, for the memory notes. Run with

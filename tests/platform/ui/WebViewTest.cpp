@@ -1,9 +1,13 @@
 #include "platform/Platform.h"
+#include "platform/foundation/Paths.h"
 #include "platform/headless/HeadlessWebView.h"
 #include "platform/ui/WebView.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -253,6 +257,112 @@ TEST_F(WebViewTest, ScalingToFitIsPassedToTheEngine)
     view->setScalesPageToFit(false);
     EXPECT_FALSE(engine().scalesPageToFit());
     EXPECT_EQ(view->nativeHandle(), nullptr);
+}
+
+
+// The app's resources as pages ask for them: the branded bundle's file first, then the generic
+// one; nothing outside those folders, however the address is spelt.
+class BundleResourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousBundle = Paths::bundleFolder();
+        m_previousGeneric = Paths::genericResourcesFolder();
+        Paths::setBundleFolder(bundle.path());
+        Paths::setGenericResourcesFolder(generic.path());
+        std::filesystem::create_directories(bundle / "tabbar_images");
+        std::filesystem::create_directories(generic / "sub dir");
+        for (auto* name : {"play-button.jpg", "global.plist", "Info.PLIST", ".hidden.png", "tabbar_images/news.png"})
+            std::ofstream(bundle / name) << "branded";
+        for (auto* name : {"play-button.jpg", "back.png", "sub dir/caf\xc3\xa9 #1.png"})
+            std::ofstream(generic / name) << "generic";
+        std::ofstream(outside / "secret.txt") << "private";
+        std::filesystem::create_symlink(outside / "secret.txt", bundle / "link.png");
+    }
+    void TearDown() override
+    {
+        Paths::setBundleFolder(m_previousBundle);
+        Paths::setGenericResourcesFolder(m_previousGeneric);
+    }
+
+    test::TempFolder bundle;
+    test::TempFolder generic;
+    test::TempFolder outside;
+
+private:
+    std::filesystem::path m_previousBundle;
+    std::filesystem::path m_previousGeneric;
+};
+
+TEST_F(BundleResourceTest, NamesBecomeAddressesAndBackIntoTheirFiles)
+{
+    struct Case {
+        std::string name;
+        std::string url;
+        bool branded; // the branded bundle's file, else the generic one
+    };
+    const Case cases[] = {
+        {"play-button.jpg", "kitewing-resource:///play-button.jpg", true},
+        {"back.png", "kitewing-resource:///back.png", false},
+        {"tabbar_images/news.png", "kitewing-resource:///tabbar_images/news.png", true},
+        {"sub dir/caf\xc3\xa9 #1.png", "kitewing-resource:///sub%20dir/caf%C3%A9%20%231.png", false},
+    };
+    for (auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(WebView::bundleResourceURL(row.name), row.url);
+        auto file = WebView::bundleResourcePath(row.url);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(std::filesystem::equivalent(*file, (row.branded ? bundle : generic) / row.name));
+    }
+    // Queries and fragments, and the scheme in capitals, name the same file.
+    for (auto* url : {"kitewing-resource:///back.png?v=2", "kitewing-resource:///back.png#top", "KITEWING-RESOURCE:///back.png"}) {
+        auto file = WebView::bundleResourcePath(url);
+        ASSERT_TRUE(file) << url;
+        EXPECT_TRUE(std::filesystem::equivalent(*file, generic / "back.png")) << url;
+    }
+}
+
+TEST_F(BundleResourceTest, HostileOrUnknownAddressesNameNoFile)
+{
+    using namespace std::string_literals;
+    std::string outsideFile = (outside / "secret.txt").string();
+    const std::string cases[] = {
+        "",
+        "kitewing-resource:///",
+        "kitewing-resource://",
+        "kitewing-resource:play-button.jpg",
+        "kitewing-resource://host/play-button.jpg",
+        "file:///etc/hostname",
+        "file://" + outsideFile,
+        "http://example.com/play-button.jpg",
+        "kitewing-resource:///missing.png",
+        "kitewing-resource:///tabbar_images",
+        "kitewing-resource:////etc/hostname",
+        "kitewing-resource:///" + outsideFile,
+        "kitewing-resource:///../" + outsideFile.substr(1),
+        "kitewing-resource:///tabbar_images/../play-button.jpg",
+        "kitewing-resource:///./play-button.jpg",
+        "kitewing-resource:///tabbar_images//news.png",
+        "kitewing-resource:///tabbar_images/news.png/",
+        "kitewing-resource:///%2e%2e/%2e%2e/etc/hostname",
+        "kitewing-resource:///..%2fetc%2fhostname",
+        "kitewing-resource:///tabbar_images%2Fnews.png",
+        "kitewing-resource:///%2Fetc%2Fhostname",
+        "kitewing-resource:///play-button%2ejpg",
+        "kitewing-resource:///..\\play-button.jpg",
+        "kitewing-resource:///play-button.jpg%00.png",
+        "kitewing-resource:///play-button.jpg\0.png"s,
+        "kitewing-resource:///play-button.jpg%0a",
+        "kitewing-resource:///play-button.jp%g",
+        "kitewing-resource:///play-button.jpg%",
+        "kitewing-resource:///play-button.jpg%4",
+        "kitewing-resource:///.hidden.png",
+        "kitewing-resource:///global.plist",
+        "kitewing-resource:///Info.PLIST",
+        "kitewing-resource:///link.png",
+    };
+    for (auto& url : cases)
+        EXPECT_EQ(WebView::bundleResourcePath(url), std::nullopt) << url;
 }
 
 } // namespace
