@@ -14,6 +14,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCanvas.h"
 #include "platform/ui/NavigationBar.h"
+#include "screens/entry/WebpageViewController.h"
 #include "screens/feed/FeedTableViewController.h"
 #include "screens/feed/MasterController.h"
 #include "screens/feed/SnoopWindow.h"
@@ -192,6 +193,11 @@ void kitewingAppDelegate::continueLaunching()
     m_tabBarController->setViewControllers(std::move(stacks));
     if (hasColour(configuration, "header_bg_"))
         m_tabBarController->moreNavigationController()->navigationBar()->setTintColour(readColour(configuration, "header_bg_"));
+
+    m_webpageController = std::make_shared<WebpageViewController>();
+    m_webpageController->view()->setFrame({0, 0, 320, 480});
+    WebpageViewController::setShared(m_webpageController);
+
     m_window->setRootViewController(m_tabBarController);
     m_window->makeKeyAndVisible();
     defaults.synchronize();

@@ -17,6 +17,7 @@ class SnoopWindow;
 class SplashViewController;
 class Value;
 class ViewController;
+class WebpageViewController;
 
 // The application delegate: runs the launch sequence (version records, archive wipe, the
 // analytics session, then the login notice, the intro video or the tabs), builds one navigation
@@ -63,6 +64,8 @@ public:
     const std::shared_ptr<TabBarController>& tabBarController() const { return m_tabBarController; }
     // The navigation stack built last.
     const std::shared_ptr<NavigationController>& navigationController() const { return m_navigationController; }
+    // The one in-app browser, made with the tabs; the feed lists and entry screens push it.
+    const std::shared_ptr<WebpageViewController>& webpageController() const { return m_webpageController; }
     const std::shared_ptr<SplashViewController>& splashViewController() const { return m_splashViewController; }
     // The screen that says why the app cannot be entered, when it shows.
     const std::shared_ptr<NoticeViewController>& noticeViewController() const { return m_noticeViewController; }
@@ -94,6 +97,7 @@ private:
     std::shared_ptr<TabBarController> m_tabBarController;
     std::shared_ptr<NavigationController> m_navigationController;
     std::shared_ptr<SplashViewController> m_splashViewController;
+    std::shared_ptr<WebpageViewController> m_webpageController;
     std::shared_ptr<NoticeViewController> m_noticeViewController;
     bool m_tabsBuilt = false;
 };

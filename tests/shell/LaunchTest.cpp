@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
+#include "screens/entry/WebpageViewController.h"
 #include "screens/feed/FeedTableViewController.h"
 #include "screens/feed/SnoopWindow.h"
 #include "shell/AppLauncher.h"
@@ -268,9 +269,15 @@ TEST_F(ShellTest, IntroVideoEndsInTheTabsHoweverItEnds)
         auto* built = m_launcher->tabBarController();
         EXPECT_EQ(m_launcher->window()->rootViewController().get(), built);
         EXPECT_EQ(tabTitles(*built), (std::vector<std::string> {"News", "Sport"}));
+        // The one in-app browser comes with the tabs, ready for the lists to push.
+        auto browser = delegate().webpageController();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(WebpageViewController::shared(), browser);
+        EXPECT_EQ(browser->view()->frame(), (Rect {0, 0, 320, 480}));
         // A late second call changes nothing.
         delegate().continueLaunching();
         EXPECT_EQ(m_launcher->tabBarController(), built);
+        EXPECT_EQ(delegate().webpageController(), browser);
     }
 }
 

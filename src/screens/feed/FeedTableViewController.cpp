@@ -2,6 +2,7 @@
 
 #include "app/ConfigReaders.h"
 #include "app/GlobalVariables.h"
+#include "app/HeaderBackground.h"
 #include "app/NetworkCheck.h"
 #include "feed/model/Feed.h"
 #include "platform/foundation/Log.h"
@@ -10,6 +11,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TableView.h"
+#include "screens/entry/EntryViewController.h"
+#include "screens/entry/WebpageViewController.h"
 #include "screens/feed/FeedDataSource.h"
 
 #include <algorithm>
@@ -160,8 +163,10 @@ void FeedTableViewController::pushDescriptionViewWithIndexPath(const IndexPath& 
     }
     if (!m_youtubeAtRoot && !m_feedAtRoot) {
         KW_LOG("entries for feed controller %@", static_cast<const void*>(feed().get()));
-        // The entry screen comes with the entry module; until then the row only says so.
-        KW_LOG("entry screen for story %d (showMediaPlayer %d)", indexPath.row, !m_mediaPlayerView->isHidden());
+        auto entryScreen = std::make_shared<EntryViewController>(feed(), indexPath.row, !m_mediaPlayerView->isHidden());
+        entryScreen->setChangePageButton(m_changePageButton);
+        if (auto* navigation = navigationController())
+            navigation->pushViewController(entryScreen, true);
     }
     m_youtubeAtRoot = false;
     m_feedAtRoot = false;
@@ -209,8 +214,23 @@ void FeedTableViewController::gotoRootView(const std::string& address)
 
 void FeedTableViewController::gotoWebpageView(const std::string& address)
 {
-    // The in-app browser comes with the entry module; until then the row only says where it goes.
-    KW_LOG("webpage for story %d: %@", m_currentRow, address);
+    auto browser = WebpageViewController::shared();
+    auto* navigation = navigationController();
+    if (!browser || !navigation) {
+        KW_LOG("no in-app browser for story %d: %@", m_currentRow, address);
+        return;
+    }
+    browser->setFeed(feed());
+    browser->setStoryIndex(m_currentRow);
+    browser->setEntryURL(address);
+    browser->setParentController(WebpageViewController::rootParent);
+    auto entry = currentEntry();
+    if (entry && entry->title() && readBoolean(GlobalVariables::getPlist()["display_details_title"]))
+        browser->setTitle(entry->title());
+    navigation->setNavigationBarHidden(false, false);
+    removeBackgroundWithTag(*navigation->navigationBar(), headerBackgroundTag);
+    navigation->pushViewController(browser, true);
+    browser->showWebPageView();
 }
 
 void FeedTableViewController::scrollViewDidScroll(ScrollView& scrollView)

@@ -2,12 +2,11 @@
 
 #include "feed/model/Link.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/MoviePlayer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/entry/QuorvaneMoviePlayerViewController.h"
 #include "screens/feed/CustomActivityView.h"
 
 #include <string>
@@ -30,87 +29,6 @@ constexpr double navigationBarSlideDuration = 1.0;
 constexpr double activityBoxSize = 150;
 
 } // namespace
-
-FullScreenMoviePlayerController::FullScreenMoviePlayerController(const std::string& contentURL)
-    : m_player(MoviePlayer::create(contentURL))
-{
-    auto& centre = NotificationCenter::defaultCenter();
-    m_finishedObserver = centre.addObserver(moviePlayerPlaybackDidFinishNotification, m_player.get(),
-                                            [this](const Notification&) { playbackDidFinish(); });
-    m_loadStateObserver = centre.addObserver(moviePlayerLoadStateDidChangeNotification, m_player.get(), [this](const Notification&) {
-        NotificationCenter::defaultCenter().removeObserver(m_loadStateObserver);
-        m_loadStateObserver = 0;
-        if (m_spinner)
-            m_spinner->stopAnimating();
-    });
-}
-
-FullScreenMoviePlayerController::~FullScreenMoviePlayerController()
-{
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.removeObserver(m_finishedObserver);
-    centre.removeObserver(m_loadStateObserver);
-    m_player->stop();
-    m_player->view()->removeFromSuperview();
-}
-
-void FullScreenMoviePlayerController::viewDidLoad()
-{
-    auto& root = *view();
-    root.setBackgroundColour(Colour::black());
-    Rect area = root.bounds();
-    auto& picture = m_player->view();
-    picture->setFrame(area);
-    picture->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    root.addSubview(picture);
-
-    m_spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::WhiteLarge);
-    Size spinner = m_spinner->bounds().size;
-    m_spinner->setFrame({area.midX() - spinner.width / 2, area.midY() - spinner.height / 2, spinner.width, spinner.height});
-    m_spinner->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin | AutoresizingFlexibleTopMargin
-                                   | AutoresizingFlexibleBottomMargin);
-    m_spinner->startAnimating();
-    root.addSubview(m_spinner);
-
-    m_doneButton = Button::buttonWithType(ButtonType::RoundedRect);
-    m_doneButton->setTitle("Done");
-    m_doneButton->setFrame({10, 10, 64, 32});
-    m_doneButton->addTarget(ControlEventTouchUpInside, [this](Control&) { cancelButtonPressed(); });
-    root.addSubview(m_doneButton);
-}
-
-void FullScreenMoviePlayerController::viewDidAppear(bool)
-{
-    // Once: the screen appears again when something it presents goes away.
-    if (m_started)
-        return;
-    m_started = true;
-    m_player->play();
-}
-
-bool FullScreenMoviePlayerController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const
-{
-    return true;
-}
-
-void FullScreenMoviePlayerController::cancelButtonPressed()
-{
-    KW_LOG("I'm stopping!!!!");
-    m_player->stop();
-    close();
-}
-
-void FullScreenMoviePlayerController::playbackDidFinish()
-{
-    close();
-}
-
-void FullScreenMoviePlayerController::close()
-{
-    stopObserving(m_finishedObserver, m_loadStateObserver);
-    if (presentingViewController())
-        dismissModalViewControllerAnimated(true);
-}
 
 MasterController::MasterController() = default;
 
@@ -210,7 +128,7 @@ void MasterController::playAudioWithLink(const Link& link)
 void MasterController::playVideoWithLink(const Link& link)
 {
     stopPlayer();
-    auto player = std::make_shared<FullScreenMoviePlayerController>(link.href().value_or(""));
+    auto player = std::make_shared<QuorvaneMoviePlayerViewController>(link.href().value_or(""));
     presentModalViewController(player, true);
 }
 

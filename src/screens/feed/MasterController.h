@@ -9,8 +9,6 @@
 
 namespace kw {
 
-class ActivityIndicatorView;
-class Button;
 class CustomActivityView;
 class Image;
 class Link;
@@ -42,7 +40,7 @@ public:
     // "Loading Audio..." box over the screen until this player's stream reports its first load
     // state. A stream that ends before that (it could not be played) takes the box away too.
     void playAudioWithLink(const Link& link);
-    // Presents a FullScreenMoviePlayerController; this screen keeps no player.
+    // Presents the full-screen player for the link's address, modally; this screen keeps no player.
     void playVideoWithLink(const Link& link);
 
     // Where audio shows the player's controls; none plays without visible controls.
@@ -72,37 +70,6 @@ private:
     std::shared_ptr<MoviePlayer> m_moviePlayer;
     NotificationCenter::ObserverToken m_finishedObserver = 0;
     NotificationCenter::ObserverToken m_loadStateObserver = 0;
-};
-
-// The full-screen player a video plays in: the picture over black, filling the window below the
-// status bar, with a spinner until the stream loads and a "Done" button in the corner. It starts
-// playing once on screen and closes itself (animated) when playback ends, however it ends, or
-// when the user presses "Done".
-class FullScreenMoviePlayerController final : public ViewController {
-public:
-    explicit FullScreenMoviePlayerController(const std::string& contentURL);
-    ~FullScreenMoviePlayerController() override;
-
-    const std::shared_ptr<MoviePlayer>& moviePlayer() const { return m_player; }
-    const std::shared_ptr<ActivityIndicatorView>& spinner() const { return m_spinner; }
-    const std::shared_ptr<Button>& doneButton() const { return m_doneButton; }
-    // "Done": stops playback and closes the screen without waiting for the stream to end.
-    void cancelButtonPressed();
-
-    void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
-
-private:
-    void playbackDidFinish();
-    void close();
-
-    std::shared_ptr<MoviePlayer> m_player;
-    std::shared_ptr<ActivityIndicatorView> m_spinner;
-    std::shared_ptr<Button> m_doneButton;
-    NotificationCenter::ObserverToken m_finishedObserver = 0;
-    NotificationCenter::ObserverToken m_loadStateObserver = 0;
-    bool m_started = false;
 };
 
 } // namespace kw

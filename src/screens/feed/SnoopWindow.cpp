@@ -43,6 +43,12 @@ void SnoopWindow::sendEvent(const Event& event)
     Window::sendEvent(event);
 }
 
+void SnoopWindow::observeEvent(const Event& event)
+{
+    if (auto watched = m_webView.lock())
+        watchTouches(event, *watched);
+}
+
 void SnoopWindow::watchTouches(const Event& event, const View& watched)
 {
     const auto& touches = event.allTouches();

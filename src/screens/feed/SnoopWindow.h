@@ -32,6 +32,9 @@ public:
     void setWebView(std::weak_ptr<View> view) { m_webView = std::move(view); }
 
     void sendEvent(const Event& event) override;
+    // The desktop shows clicks, drags and wheel turns over the page here (the page keeps them):
+    // the same rules apply.
+    void observeEvent(const Event& event) override;
     // Posts "AutoHideNavBar".
     void delayedAutoHide();
 

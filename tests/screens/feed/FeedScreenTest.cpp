@@ -21,6 +21,9 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
+#include "screens/entry/EntryViewController.h"
+#include "screens/entry/MoviePlayerController.h"
+#include "screens/entry/WebpageViewController.h"
 #include "screens/feed/FeedDataSource.h"
 #include "screens/feed/ProgressBarView.h"
 #include "screens/feed/RefreshTableHeaderView.h"
@@ -128,6 +131,7 @@ protected:
     ~FeedScreenTest() override
     {
         screen.window()->setRootViewController(nullptr);
+        MoviePlayerController::resetForTesting();
         URLDownload::downloadQueue().cancelAllOperations();
         server.stop();
         FeedArchiver::waitForPendingWrites();
@@ -699,15 +703,37 @@ TEST_F(FeedScreenTest, RowTaps)
     EXPECT_EQ(feedScreen->currentRow(), 0);
     EXPECT_FALSE(log.containsMessage("entries for feed controller " + stringWithFormat("%p", feedScreen->feed().get())));
 
+    // A video page opens in the shared in-app browser, as opened from a list.
+    auto browser = std::make_shared<WebpageViewController>();
+    WebpageViewController::setShared(browser);
     screen.tap(rowCentre(2));
-    screen.wait(0.5);
-    EXPECT_TRUE(log.containsMessage("webpage for story 2: http://www.youtube.com/watch?v=abc"));
-    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    screen.wait(1);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->viewControllers()[1], browser);
+    EXPECT_EQ(browser->entryURL(), "http://www.youtube.com/watch?v=abc");
+    EXPECT_EQ(browser->parentController(), "root");
+    EXPECT_EQ(browser->storyIndex(), 2);
+    EXPECT_EQ(browser->feed(), feedScreen->feed());
+    navigation->popViewControllerAnimated(false);
+    screen.settle();
+    WebpageViewController::setShared(nullptr);
 
+    // A plain story opens its entry screen, told that audio is playing in the strip.
     screen.tap(rowCentre(3));
-    screen.wait(0.5);
+    screen.wait(1);
     EXPECT_TRUE(log.containsMessage("entries for feed controller " + stringWithFormat("%p", feedScreen->feed().get())));
-    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    auto entryScreen = std::dynamic_pointer_cast<EntryViewController>(navigation->viewControllers()[1]);
+    ASSERT_TRUE(entryScreen);
+    EXPECT_EQ(entryScreen->storyIndex(), 3);
+    EXPECT_EQ(entryScreen->feed(), feedScreen->feed());
+    EXPECT_TRUE(entryScreen->showPlayer());
+    EXPECT_EQ(entryScreen->changePageButton(), feedScreen->changePageButton());
+    navigation->popViewControllerAnimated(false);
+    screen.settle();
+    entryScreen.reset();
+    // Coming back, the list read its feed again from the archive.
+    feedScreen->feed()->entries()[1]->setLinks(LinkList { Link::create(server.url("/nested"), "alternate", "application/atom+xml") });
 
     screen.tap(rowCentre(1));
     screen.wait(1);

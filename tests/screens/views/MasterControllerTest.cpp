@@ -8,6 +8,7 @@
 #include "platform/ui/MoviePlayer.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/entry/QuorvaneMoviePlayerViewController.h"
 #include "screens/feed/CustomActivityView.h"
 #include "screens/feed/MasterController.h"
 
@@ -237,7 +238,7 @@ TEST_F(MasterControllerTest, VideoPlaysFullScreenAndClosesWhenItEnds)
         module->playVideoWithLink(Link("http://127.0.0.1:9/clip.mp4", "enclosure", "video/mp4", std::nullopt));
         EXPECT_FALSE(module->moviePlayer()) << "the audio player is let go; the full-screen screen owns its own";
         EXPECT_TRUE(module->audioView()->isHidden());
-        auto presented = std::dynamic_pointer_cast<FullScreenMoviePlayerController>(module->modalViewController());
+        auto presented = std::dynamic_pointer_cast<QuorvaneMoviePlayerViewController>(module->modalViewController());
         ASSERT_TRUE(presented);
         auto player = presented->moviePlayer();
         EXPECT_EQ(player->contentURL(), "http://127.0.0.1:9/clip.mp4");

@@ -1,0 +1,492 @@
+#include "screens/entry/EntryViewController.h"
+
+#include "app/AppState.h"
+#include "app/ConfigReaders.h"
+#include "app/GlobalVariables.h"
+#include "app/HeaderBackground.h"
+#include "app/NetworkCheck.h"
+#include "feed/model/Entry.h"
+#include "feed/model/Feed.h"
+#include "feed/model/Link.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ServiceSettings.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/MoviePlayer.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TabBarController.h"
+#include "screens/entry/MoviePlayerController.h"
+#include "screens/entry/WebpageViewController.h"
+#include "screens/feed/SnoopWindow.h"
+
+namespace kw {
+
+namespace {
+
+double s_navBarStartPosition = 20;
+
+constexpr double barSlideDuration = 0.5;
+constexpr const char* viewInBrowserTitle = "View in Browser";
+
+// Where the app sends addresses of the application store instead of the in-app browser, and the
+// service that renders pages for small screens: settings of services.plist.
+constexpr const char* appStoreHostKey = "app_store_host";
+constexpr const char* defaultAppStoreHost = "itunes.apple.com";
+constexpr const char* mobilizerKey = "mobilizer_url";
+constexpr const char* defaultMobilizer = "http://www.google.com";
+
+bool hasLinks(const Entry& entry)
+{
+    return entry.links() && !entry.links()->empty();
+}
+
+// The address as one query value of the mobilizer's address: besides what may not stand in a URL
+// at all, the query's own separators are escaped, so an address with a query of its own arrives
+// whole.
+std::string queryValue(std::string_view text)
+{
+    std::string escaped = stringByAddingPercentEscapes(text);
+    std::string out;
+    for (char c : escaped) {
+        switch (c) {
+        case '&':
+        case '?':
+        case '=':
+        case '#':
+        case '+':
+        case ';':
+            out += stringWithFormat("%%%02X", unsigned(static_cast<unsigned char>(c)));
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+double EntryViewController::navBarStartPosition()
+{
+    return s_navBarStartPosition;
+}
+
+EntryViewController::EntryViewController(std::shared_ptr<Feed> feed, int storyIndex, bool showMediaPlayer)
+    : m_feed(std::move(feed))
+    , m_storyIndex(storyIndex)
+    , m_showPlayer(showMediaPlayer)
+{
+    setHidesBottomBarWhenPushed(true);
+}
+
+EntryViewController::~EntryViewController()
+{
+    auto& centre = NotificationCenter::defaultCenter();
+    centre.removeObserver(m_singleTapObserver);
+    centre.removeObserver(m_autoHideObserver);
+    if (m_webView) {
+        m_webView->setDelegate({});
+        m_webView->stopLoading();
+    }
+    if (m_actionSheet)
+        m_actionSheet->setDelegate({});
+}
+
+const Value& EntryViewController::currentModule() const
+{
+    auto* navigation = navigationController();
+    if (!navigation)
+        return Value::absent();
+    int tag = navigation->tabBarItem().tag();
+    if (tag < 0)
+        return Value::absent();
+    return GlobalVariables::getPlist()["modules"][size_t(tag)];
+}
+
+double EntryViewController::barRestingY() const
+{
+    // navBarStartPosition is a place in the window (below the status bar, or at the top when the
+    // status bar is gone); the bar lives in the navigation stack's view, which starts below the
+    // status bar itself.
+    auto* navigation = navigationController();
+    if (!navigation || !navigation->isViewLoaded())
+        return 0;
+    double stackTop = navigation->view()->convertPointTo({0, 0}, nullptr).y;
+    return s_navBarStartPosition - stackTop;
+}
+
+void EntryViewController::slideNavigationBar(bool hide)
+{
+    auto* navigation = navigationController();
+    if (!navigation)
+        return;
+    auto bar = navigation->navigationBar();
+    Rect frame = bar->frame();
+    double y = hide ? barRestingY() - frame.height() : barRestingY();
+    Animation::animate({hide ? "hideEntryNavigationBar" : "showEntryNavigationBar", barSlideDuration, 0, AnimationCurve::EaseInOut, true},
+                       [&] { bar->setFrame({0, y, frame.width(), frame.height()}); });
+}
+
+void EntryViewController::loadView()
+{
+    auto root = std::make_shared<View>(Rect {0, 0, 320, 368});
+    root->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    root->setBackgroundColour(Colour::white());
+    setView(std::move(root));
+}
+
+void EntryViewController::viewDidLoad()
+{
+    MasterController::viewDidLoad();
+    s_navBarStartPosition = AppState::adDidHideStatusBar() ? 0 : 20;
+    EntryPage::setIsPageLoaded(false);
+    if (m_feed && m_storyIndex >= 0 && size_t(m_storyIndex) < m_feed->entryCount()) {
+        m_entry = m_feed->entries()[size_t(m_storyIndex)];
+    } else {
+        KW_LOG("no entry %d in the feed", m_storyIndex);
+        m_entry = Entry::create();
+    }
+    if (!m_feed)
+        m_feed = Feed::create();
+
+    const Value& plist = GlobalVariables::getPlist();
+    if (const Value& configuration = plist["configuration"]; configuration.asDictionary()) {
+        m_shareWeblink = hasLinks(*m_entry);
+        m_shareTwitter = readBoolean(configuration["share_twitter"]);
+        m_shareFacebook = readBoolean(configuration["share_facebook"]);
+        m_shareEmail = readBoolean(configuration["share_email"]);
+        m_makeFavorite = readBoolean(configuration["favorites_tab"]);
+    }
+
+    auto self = std::static_pointer_cast<EntryViewController>(shared_from_this());
+    auto& root = view();
+    m_webView = std::make_shared<WebView>(root->bounds());
+    // The layout pass sets the page's frame; it does not follow the view's changes of size.
+    m_webView->setDelegate(std::static_pointer_cast<WebViewDelegate>(self));
+    m_webView->setScalesPageToFit(true);
+    root->addSubview(m_webView);
+
+    if (hasLinks(*m_entry) && !readBoolean(plist["hide_weblink_button"])) {
+        std::weak_ptr<EntryViewController> weak = self;
+        m_actionButton = BarButtonItem::withSystemItem(BarButtonSystemItem::Action, [weak](BarButtonItem&) {
+            if (auto screen = weak.lock())
+                screen->actionButtonTapped();
+        });
+        auto& first = m_entry->links()->front();
+        if (first && first->href() && !first->href()->empty()) {
+            navigationItem().setRightBarButtonItem(m_actionButton);
+            if (auto* navigation = navigationController())
+                resetBackground(*navigation->navigationBar(), headerBackgroundTag);
+        }
+    }
+
+    registerWithWindow();
+    auto& centre = NotificationCenter::defaultCenter();
+    m_singleTapObserver = centre.addObserver(SnoopWindow::singleTapNotification, nullptr, [this](const Notification&) { tapWebView(); });
+    m_autoHideObserver = centre.addObserver(SnoopWindow::autoHideNavBarNotification, nullptr, [this](const Notification&) { autoHideNavBar(); });
+
+    m_mediaPlayerContainer = std::make_shared<View>(Rect {0, root->bounds().height() - mediaStripHeight, root->bounds().width(), mediaStripHeight});
+    m_mediaPlayerContainer->setAutoresizingMask(AutoresizingFlexibleWidth);
+    m_mediaPlayerContainer->setHidden(true);
+    setAudioView(m_mediaPlayerContainer);
+    root->addSubview(m_mediaPlayerContainer);
+
+    m_scrollPosition = 0;
+    m_navBarFrameIsHidden = false;
+    m_fromRootView = true;
+    m_beforeAdLoaded = true;
+    if (m_changePageButton) {
+        if (auto* navigation = navigationController())
+            navigation->navigationBar()->addSubview(m_changePageButton);
+    }
+}
+
+void EntryViewController::registerWithWindow()
+{
+    // Touches on the page become the window's tap and auto-hide notices. The app's window is the
+    // touch-watching one; the view may not be in it yet while it loads.
+    Window* window = view()->window();
+    if (!window)
+        window = Application::shared().keyWindow().get();
+    if (auto* snoop = dynamic_cast<SnoopWindow*>(window))
+        snoop->setWebView(m_webView);
+}
+
+void EntryViewController::viewWillAppear(bool animated)
+{
+    MasterController::viewWillAppear(animated);
+    if (m_entry->title() && readBoolean(GlobalVariables::getPlist()["display_details_title"]))
+        setTitle(m_entry->title());
+
+    resize();
+
+    if (auto* navigation = navigationController()) {
+        auto& bar = navigation->navigationBar();
+        removeBackgroundWithTag(*bar, headerBackgroundTag);
+        bar->setTranslucent(true);
+        navigation->setNavigationBarHidden(false, false);
+    }
+    m_navBarFrameIsHidden = false;
+    m_tapped = false;
+
+    if (m_changePageButton) {
+        if (auto* navigation = navigationController())
+            navigation->navigationBar()->addSubview(m_changePageButton);
+        m_changePageButton->setHidden(false);
+        m_changePageButton->removeAllTargets();
+        std::weak_ptr<EntryViewController> weak = std::static_pointer_cast<EntryViewController>(shared_from_this());
+        m_changePageButton->addTarget(ControlEventValueChanged, [weak](Control&) {
+            if (auto screen = weak.lock())
+                screen->changePage();
+        });
+        m_changePageButton->setSegmentEnabled(0, m_storyIndex != 0);
+        m_changePageButton->setSegmentEnabled(1, size_t(m_storyIndex + 1) != m_feed->entryCount());
+    }
+}
+
+void EntryViewController::viewDidAppear(bool animated)
+{
+    MasterController::viewDidAppear(animated);
+    // Coming back from the browser or a neighbour: the window watches this page again.
+    registerWithWindow();
+    // The banner (an ad manager named "Detail_View") comes with the advertising module; until
+    // then the screen lays out as without advertising.
+}
+
+void EntryViewController::viewWillDisappear(bool animated)
+{
+    MasterController::viewWillDisappear(animated);
+    if (m_changePageButton) {
+        m_changePageButton->removeAllTargets();
+        m_changePageButton->setHidden(true);
+    }
+    if (m_webView)
+        m_webView->stopLoading();
+}
+
+void EntryViewController::resize()
+{
+    if (!isViewLoaded())
+        return;
+    bool landscape = isLandscape(Application::shared().deviceOrientation());
+    double viewWidth = view()->bounds().width();
+    // No ad manager yet, so never the 411-point page that leaves room for a banner.
+    Rect page = landscape ? Rect {0, 0, 480, 300} : Rect {0, 0, 320, portraitPageHeight};
+    m_webView->setFrame(page);
+    double pageHeight = m_webView->frame().height();
+    if (m_changePageButton)
+        m_changePageButton->setFrame(landscape ? Rect {190, 2, 100, 28} : Rect {110, 7, 100, 30});
+    m_mediaPlayerContainer->setFrame({0, pageHeight - mediaStripHeight, viewWidth, mediaStripHeight});
+
+    // Media the shared player is playing or holding shows its controls in this page's strip.
+    if (auto& shared = MoviePlayerController::getMoviePlayer()->moviePlayer()) {
+        auto state = shared->playbackState();
+        if (state == MoviePlaybackState::Playing || state == MoviePlaybackState::Paused) {
+            auto& playerView = shared->view();
+            playerView->setFrame(m_mediaPlayerContainer->bounds());
+            m_mediaPlayerContainer->addSubview(playerView);
+            m_mediaPlayerContainer->setHidden(false);
+        }
+    }
+
+    m_tapped = false;
+    KW_LOG("resizing webpage with %@", static_cast<const void*>(this));
+    resizeWebpage();
+    // The reloaded page starts at its top: every pass but the first brings the reader back to
+    // where they were, once the page is there to scroll.
+    if (!m_fromRootView)
+        m_pendingScroll = m_scrollPosition;
+    m_fromRootView = false;
+}
+
+void EntryViewController::resizeWebpage()
+{
+    auto page = EntryPage::build(*m_feed, *m_entry, currentModule(), GlobalVariables::getPlist());
+    m_webView->loadHTMLString(page.html, page.baseURL);
+}
+
+bool EntryViewController::shouldStartLoadWithRequest(WebView&, const std::string& url, WebViewNavigationType type)
+{
+    return EntryPage::shouldStartLoad(url, type, *m_entry, *this);
+}
+
+void EntryViewController::webViewDidFinishLoad(WebView& webView)
+{
+    EntryPage::pageDidFinishLoad(webView, *m_entry);
+    if (m_pendingScroll) {
+        webView.evaluateJavaScript(stringWithFormat("window.scrollTo(0,%d)", *m_pendingScroll));
+        m_pendingScroll.reset();
+    }
+}
+
+std::vector<std::string> EntryViewController::menuTitles() const
+{
+    std::vector<std::string> titles;
+    if (m_shareWeblink)
+        titles.push_back(viewInBrowserTitle);
+    // "Share on Twitter", "Share on Facebook", "Send in Email" and the favourites entry come with
+    // the sharing screens; until then the menu leaves them out whatever the flags say.
+    return titles;
+}
+
+void EntryViewController::actionButtonTapped()
+{
+    m_actionSheet = ActionSheet::create(std::string(), std::static_pointer_cast<ActionSheetDelegate>(
+                                                           std::static_pointer_cast<EntryViewController>(shared_from_this())),
+                                        "Cancel", std::nullopt, menuTitles());
+    m_actionSheet->showInView(*view());
+}
+
+void EntryViewController::clickedButtonAtIndex(ActionSheet& actionSheet, int buttonIndex)
+{
+    if (!hasLinks(*m_entry))
+        return;
+    if (actionSheet.buttonTitleAtIndex(buttonIndex) == viewInBrowserTitle)
+        webLinkPressed();
+}
+
+void EntryViewController::webLinkPressed()
+{
+    // The check shows its own alert when there is no network.
+    if (!NetworkCheck::hasInternet() || !hasLinks(*m_entry))
+        return;
+    auto& first = m_entry->links()->front();
+    gotoWebpageView(first ? first->href().value_or("") : std::string());
+}
+
+void EntryViewController::gotoWebpageView(const std::string& address)
+{
+    auto browser = WebpageViewController::shared();
+    if (!browser) {
+        KW_LOG("no in-app browser for %@", address);
+        return;
+    }
+    browser->setFeed(m_feed);
+    browser->setStoryIndex(m_storyIndex);
+    browser->setEntryURL(address);
+
+    std::string storeHost = ServiceSettings::nonEmptyValue(appStoreHostKey).value_or(defaultAppStoreHost);
+    if (address.find(storeHost) != std::string::npos) {
+        Application::shared().openURL(browser->entryURL());
+        return;
+    }
+
+    // The module of the chosen tab, counted as the app counts it for this setting.
+    int selected = 0;
+    if (auto* tabs = tabBarController())
+        selected = tabs->selectedIndex();
+    int moduleIndex = selected > 2 ? selected - 1 : selected;
+    if (moduleIndex >= 0 && readBoolean(GlobalVariables::getPlist()["modules"][size_t(moduleIndex)]["use_google_mobilizer"])) {
+        std::string plain(trimASCIIWhitespace(removingPercentEscapes(trimASCIIWhitespace(address))));
+        std::string service = ServiceSettings::nonEmptyValue(mobilizerKey).value_or(defaultMobilizer);
+        browser->setEntryURL(service + stringWithFormat("/gwt/x?u=%@&btnGo=Go&source=wax&ie=UTF-8&oe=UTF-8", queryValue(plain)));
+    }
+
+    browser->setParentController(WebpageViewController::descParent);
+    if (m_entry->title() && readBoolean(GlobalVariables::getPlist()["display_details_title"]))
+        browser->setTitle(m_entry->title());
+
+    auto* navigation = navigationController();
+    if (!navigation)
+        return;
+    navigation->setNavigationBarHidden(false, false);
+    slideNavigationBar(false);
+    m_navBarFrameIsHidden = false;
+    navigation->pushViewController(browser, true);
+    browser->showWebPageView();
+}
+
+void EntryViewController::changePage()
+{
+    if (!m_changePageButton)
+        return;
+    int selected = m_changePageButton->selectedSegmentIndex();
+    int step = 0;
+    if (selected == 0 && m_changePageButton->isSegmentEnabled(0))
+        step = -1;
+    else if (selected == 1 && m_changePageButton->isSegmentEnabled(1))
+        step = 1;
+    if (step == 0)
+        return;
+    auto* navigation = navigationController();
+    if (!navigation)
+        return;
+    auto neighbour = std::make_shared<EntryViewController>(m_feed, m_storyIndex + step, m_showPlayer);
+    neighbour->setChangePageButton(m_changePageButton);
+    // This screen is replaced, not left: it stays alive until the pop is done.
+    auto self = shared_from_this();
+    navigation->popViewControllerAnimated(false);
+    navigation->pushViewController(neighbour, false);
+}
+
+void EntryViewController::tapWebView()
+{
+    if (m_navBarFrameIsHidden) {
+        m_navBarFrameIsHidden = false;
+        m_tapped = true;
+        slideNavigationBar(false);
+    } else {
+        m_navBarFrameIsHidden = true;
+        slideNavigationBar(true);
+    }
+}
+
+void EntryViewController::autoHideNavBar()
+{
+    if (!m_webView)
+        return;
+    // Both answers come back in order; the decision waits for the second.
+    struct Answers {
+        long long bodyHeight = 0;
+    };
+    auto answers = std::make_shared<Answers>();
+    std::weak_ptr<EntryViewController> weak = std::static_pointer_cast<EntryViewController>(shared_from_this());
+    auto asInteger = [](const std::optional<std::string>& text) -> long long {
+        return text ? integerValue(Value(*text)).value_or(0) : 0;
+    };
+    m_webView->evaluateJavaScript("document.body.offsetHeight",
+                                  [answers, asInteger](std::optional<std::string> result) { answers->bodyHeight = asInteger(result); });
+    m_webView->evaluateJavaScript("window.pageYOffset", [weak, answers, asInteger](std::optional<std::string> result) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        long long offset = asInteger(result);
+        screen->m_scrollPosition = int(offset);
+        double pageHeight = screen->m_webView->frame().height();
+        if (offset <= 0 || double(offset) > double(answers->bodyHeight) - pageHeight - 1) {
+            KW_LOG_AT(screen.get(), "Tapped");
+            screen->m_tapped = false;
+            screen->m_navBarFrameIsHidden = false;
+            screen->slideNavigationBar(false);
+        } else if (!screen->m_tapped) {
+            screen->m_navBarFrameIsHidden = true;
+            screen->slideNavigationBar(true);
+        }
+    });
+}
+
+void EntryViewController::adReceivedCallback()
+{
+    m_beforeAdLoaded = false;
+    resize();
+}
+
+void EntryViewController::willAnimateRotationToInterfaceOrientation(InterfaceOrientation orientation, double duration)
+{
+    MasterController::willAnimateRotationToInterfaceOrientation(orientation, duration);
+    if (m_navBarFrameIsHidden) {
+        if (auto* navigation = navigationController()) {
+            auto& bar = navigation->navigationBar();
+            Rect frame = bar->frame();
+            bar->setFrame({0, barRestingY() - frame.height(), frame.width(), frame.height()});
+        }
+    }
+    resize();
+}
+
+} // namespace kw

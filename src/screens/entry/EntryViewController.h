@@ -1,0 +1,138 @@
+#pragma once
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/WebView.h"
+#include "screens/entry/EntryPage.h"
+#include "screens/feed/MasterController.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kw {
+
+class BarButtonItem;
+class Entry;
+class Feed;
+class SegmentedControl;
+class View;
+
+// One feed entry as an HTML page in a module tab's navigation stack. Around the page: the shared
+// previous/next control on the bar (which replaces this screen by a fresh one for the neighbour
+// entry), an action button whose menu opens the entry's link in the in-app browser, an 18-point
+// media strip at the bottom of the page where audio plays, and the header bar that slides away
+// while the user scrolls the page and comes back on a tap and at either end of the page.
+class EntryViewController : public MasterController,
+                            public WebViewDelegate,
+                            public ActionSheetDelegate,
+                            public EntryPageActions {
+public:
+    // Hides the tab bar while pushed. showMediaPlayer is only handed on to the neighbours.
+    EntryViewController(std::shared_ptr<Feed> feed, int storyIndex, bool showMediaPlayer);
+    ~EntryViewController() override;
+
+    static constexpr double mediaStripHeight = 18;
+    // The page's height in portrait without a banner under it.
+    static constexpr double portraitPageHeight = 460;
+
+    // The bar's resting top edge in window points: under the status bar, or at the top when an
+    // advertisement took the status bar away. Set by every entry screen as it loads its view.
+    static double navBarStartPosition();
+
+    const std::shared_ptr<Feed>& feed() const { return m_feed; }
+    int storyIndex() const { return m_storyIndex; }
+    const std::shared_ptr<Entry>& entry() const { return m_entry; }
+    bool showPlayer() const { return m_showPlayer; }
+    const std::shared_ptr<WebView>& webView() const { return m_webView; }
+    const std::shared_ptr<View>& mediaPlayerContainer() const { return m_mediaPlayerContainer; }
+    const std::shared_ptr<SegmentedControl>& changePageButton() const { return m_changePageButton; }
+    // The feed list owns the control and hands it to every entry screen it opens.
+    void setChangePageButton(std::shared_ptr<SegmentedControl> control) { m_changePageButton = std::move(control); }
+    const std::shared_ptr<BarButtonItem>& actionButton() const { return m_actionButton; }
+    // The menu shown last.
+    const std::shared_ptr<ActionSheet>& actionSheet() const { return m_actionSheet; }
+
+    int scrollPosition() const { return m_scrollPosition; }
+    bool navBarFrameIsHidden() const { return m_navBarFrameIsHidden; }
+    bool tapped() const { return m_tapped; }
+    bool fromRootView() const { return m_fromRootView; }
+    bool beforeAdLoaded() const { return m_beforeAdLoaded; }
+    bool shareWeblink() const { return m_shareWeblink; }
+    bool shareTwitter() const { return m_shareTwitter; }
+    bool shareFacebook() const { return m_shareFacebook; }
+    bool shareEmail() const { return m_shareEmail; }
+    bool makeFavorite() const { return m_makeFavorite; }
+
+    // The layout pass: frames, the shared player's view into the strip, the page rebuilt and
+    // reloaded, and (on every pass but the first) the page's remembered offset restored.
+    void resize();
+    // Builds the page and loads it with its base address.
+    void resizeWebpage();
+    // The entries the action menu offers now, in order (without "Cancel").
+    std::vector<std::string> menuTitles() const;
+    void actionButtonTapped();
+    // "View in Browser": the entry's first link in the in-app browser, when there is a network.
+    void webLinkPressed();
+    // Previous/next, on the control's value-changed event.
+    void changePage();
+    // The header bar on "SingleTap" and on "AutoHideNavBar".
+    void tapWebView();
+    void autoHideNavBar();
+    // The ad manager's word that a banner has arrived.
+    void adReceivedCallback();
+
+    // EntryPageActions: a touched link's actions.
+    void playAudioWithLink(const Link& link) override { MasterController::playAudioWithLink(link); }
+    void playVideoWithLink(const Link& link) override { MasterController::playVideoWithLink(link); }
+    void gotoWebpageView(const std::string& address) override;
+
+    // The view starts at (0, 0, 320, 368); the navigation stack sizes it.
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void willAnimateRotationToInterfaceOrientation(InterfaceOrientation orientation, double duration) override;
+
+    // WebViewDelegate.
+    bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebViewNavigationType type) override;
+    void webViewDidFinishLoad(WebView&) override;
+    // ActionSheetDelegate.
+    void clickedButtonAtIndex(ActionSheet& actionSheet, int buttonIndex) override;
+
+private:
+    // The element of the configuration's modules for the tab holding this screen.
+    const Value& currentModule() const;
+    // Where the bar rests and where it hides, in the navigation stack's view.
+    double barRestingY() const;
+    void slideNavigationBar(bool hide);
+    void registerWithWindow();
+
+    std::shared_ptr<Feed> m_feed;
+    int m_storyIndex = 0;
+    std::shared_ptr<Entry> m_entry;
+    bool m_showPlayer = false;
+    std::shared_ptr<WebView> m_webView;
+    std::shared_ptr<View> m_mediaPlayerContainer;
+    std::shared_ptr<SegmentedControl> m_changePageButton;
+    std::shared_ptr<BarButtonItem> m_actionButton;
+    std::shared_ptr<ActionSheet> m_actionSheet;
+    int m_scrollPosition = 0;
+    // The offset to restore once the reloaded page has finished loading.
+    std::optional<int> m_pendingScroll;
+    bool m_navBarFrameIsHidden = false;
+    bool m_tapped = false;
+    bool m_shareWeblink = false;
+    bool m_shareTwitter = false;
+    bool m_shareFacebook = false;
+    bool m_shareEmail = false;
+    bool m_makeFavorite = false;
+    bool m_fromRootView = true;
+    bool m_beforeAdLoaded = true;
+    NotificationCenter::ObserverToken m_singleTapObserver = 0;
+    NotificationCenter::ObserverToken m_autoHideObserver = 0;
+};
+
+} // namespace kw

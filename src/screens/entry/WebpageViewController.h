@@ -1,0 +1,141 @@
+#pragma once
+
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kw {
+
+class ActivityIndicatorView;
+class BarButtonItem;
+class Entry;
+class Feed;
+class Label;
+class Toolbar;
+
+// The in-app browser: one web address below the header bar, a toolbar with back, forward,
+// "Safari" (the address in the desktop's browser) and reload, a spinner in the toolbar while a
+// page loads, and an action button whose menu shares the page. Start-up makes exactly one, which
+// the feed list and the entry screen fill in (feed, story, address, parent mode, title) and push,
+// then tell showWebPageView(). Every navigation is allowed. Main thread.
+class WebpageViewController : public ViewController,
+                              public WebViewDelegate,
+                              public ActionSheetDelegate {
+public:
+    WebpageViewController();
+    ~WebpageViewController() override;
+
+    // The one the application delegate made at start-up (it owns it; held weakly here); none
+    // before start-up built the tabs.
+    static std::shared_ptr<WebpageViewController> shared();
+    static void setShared(const std::shared_ptr<WebpageViewController>& controller);
+
+    // Parent modes: opened from a feed list, or from an entry screen.
+    static constexpr const char* rootParent = "root";
+    static constexpr const char* descParent = "desc";
+    // Items on a complete toolbar: back, space, forward, space, "Safari", flexible space, reload.
+    static constexpr int toolBarItemCount = 7;
+
+    const std::shared_ptr<Feed>& feed() const { return m_feed; }
+    void setFeed(std::shared_ptr<Feed> feed) { m_feed = std::move(feed); }
+    int storyIndex() const { return m_storyIndex; }
+    void setStoryIndex(int index) { m_storyIndex = index; }
+    const std::string& entryURL() const { return m_entryURL; }
+    void setEntryURL(std::string url) { m_entryURL = std::move(url); }
+    const std::string& parentController() const { return m_parentController; }
+    void setParentController(std::string mode) { m_parentController = std::move(mode); }
+    // The entry at storyIndex, taken by showWebPageView().
+    const std::shared_ptr<Entry>& entry() const { return m_entry; }
+
+    // Takes the entry from the feed, starts loading entryURL (an address that is not a URL starts
+    // nothing), disables back and forward, shows the navigation bar. Called after the push.
+    void showWebPageView();
+    void resize();
+
+    // Toolbar and menu actions.
+    void backpageView();
+    void forwardpageView();
+    void reloadpageView();
+    void launchSafari();
+    void actionButtonTapped();
+
+    const std::shared_ptr<WebView>& webpageView() const { return m_webpageView; }
+    const std::shared_ptr<Toolbar>& toolbar() const { return m_toolbar; }
+    const std::shared_ptr<ActivityIndicatorView>& progressView() const { return m_progressView; }
+    const std::shared_ptr<BarButtonItem>& backButton() const { return m_backButton; }
+    const std::shared_ptr<BarButtonItem>& forwardButton() const { return m_forwardButton; }
+    const std::shared_ptr<BarButtonItem>& safariButton() const { return m_safariButton; }
+    const std::shared_ptr<BarButtonItem>& reloadButton() const { return m_reloadButton; }
+    // The menu shown last, while it shows.
+    const std::shared_ptr<ActionSheet>& actionSheet() const { return m_actionSheet; }
+    bool toModalView() const { return m_toModalView; }
+    // Presents a share screen or the mail composer over the browser, modally and animated; the
+    // page stays for when it is dismissed.
+    void presentModalScreen(std::shared_ptr<ViewController> screen);
+
+    // The entries the action menu offers now, in order (without "Cancel"). The sharing screens
+    // are not part of this version, so their entries and the favourites entry are left out
+    // whatever the flags say; the button is shown only when the menu has something to offer.
+    std::vector<std::string> menuEntries() const;
+    bool shareTwitter() const { return m_shareTwitter; }
+    bool shareFacebook() const { return m_shareFacebook; }
+    bool shareEmail() const { return m_shareEmail; }
+    bool makeFavorite() const { return m_makeFavorite; }
+
+    // What shows over the page after a load failed (hidden otherwise): why, and the address.
+    const std::shared_ptr<View>& failureView() const { return m_failureView; }
+    // Its text, as the user reads it; empty while hidden.
+    std::string failureText() const;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+    void willAnimateRotationToInterfaceOrientation(InterfaceOrientation orientation, double duration) override;
+
+    // WebViewDelegate.
+    bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebViewNavigationType) override;
+    void webViewDidStartLoad(WebView&) override;
+    void webViewDidFinishLoad(WebView&) override;
+    void didFailLoadWithError(WebView&, const std::string& error) override;
+    // ActionSheetDelegate.
+    void clickedButtonAtIndex(ActionSheet& actionSheet, int buttonIndex) override;
+
+private:
+    std::shared_ptr<WebpageViewController> self();
+    void showFailure(const std::string& error);
+    void hideFailure();
+    // Puts the navigation bar back where it rests, sliding over `duration` seconds.
+    void slideNavigationBarIn(double duration);
+
+    std::shared_ptr<Feed> m_feed;
+    int m_storyIndex = 0;
+    std::shared_ptr<Entry> m_entry;
+    std::string m_entryURL;
+    std::string m_parentController;
+    std::shared_ptr<WebView> m_webpageView;
+    std::shared_ptr<ActivityIndicatorView> m_progressView;
+    std::shared_ptr<BarButtonItem> m_backButton;
+    std::shared_ptr<BarButtonItem> m_forwardButton;
+    std::shared_ptr<BarButtonItem> m_safariButton;
+    std::shared_ptr<BarButtonItem> m_reloadButton;
+    std::shared_ptr<Toolbar> m_toolbar;
+    std::shared_ptr<ActionSheet> m_actionSheet;
+    bool m_shareTwitter = false;
+    bool m_shareFacebook = false;
+    bool m_shareEmail = false;
+    bool m_makeFavorite = false;
+    bool m_toModalView = false;
+    std::shared_ptr<View> m_failureView;
+    std::shared_ptr<Label> m_failureTitle;
+    std::shared_ptr<Label> m_failureReason;
+    std::shared_ptr<Label> m_failureAddress;
+};
+
+} // namespace kw

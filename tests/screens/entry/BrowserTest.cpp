@@ -1,0 +1,422 @@
+#include "screens/entry/WebSliderViewController.h"
+#include "screens/entry/WebpageViewController.h"
+
+#include "screens/views/ViewsFixture.h"
+#include "support/TempFolder.h"
+
+#include "app/AppState.h"
+#include "app/GlobalVariables.h"
+#include "feed/model/Entry.h"
+#include "feed/model/Feed.h"
+#include "platform/Platform.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/headless/HeadlessURLOpener.h"
+#include "platform/headless/HeadlessWebView.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace kw {
+namespace {
+
+HeadlessWebView& engineOf(WebView& view)
+{
+    return static_cast<HeadlessWebView&>(view.backend());
+}
+
+HeadlessURLOpener& urlOpener()
+{
+    return static_cast<HeadlessPlatform&>(*Platform::current()).headlessURLOpener();
+}
+
+// The app's browser as the feed list and the entry screen use it: made once, pushed onto a
+// module's stack on a headless screen, with a configuration of the test's choosing.
+class BrowserTest : public test::ViewsTest {
+protected:
+    BrowserTest()
+    {
+        m_savedBundle = Paths::bundleFolder();
+        Paths::setBundleFolder(m_bundle.path());
+        configure(Dictionary {{"configuration", Dictionary {{"header_bg_red", 40}, {"header_bg_green", 70}, {"header_bg_blue", 120}}}});
+    }
+    ~BrowserTest() override
+    {
+        screen.window()->setRootViewController(nullptr);
+        WebSliderViewController::resetForTesting();
+        WebpageViewController::setShared(nullptr);
+        AppState::setAdDidHideStatusBar(false);
+        GlobalVariables::resetForTesting();
+        Paths::setBundleFolder(m_savedBundle);
+    }
+
+    void configure(Value plist)
+    {
+        ASSERT_TRUE(PropertyList::writeFile(m_bundle.path() / "global.plist", plist, PropertyList::Format::XML));
+        GlobalVariables::resetForTesting();
+    }
+
+    // A module's stack with a plain list screen at its root, and the browser made as start-up
+    // makes it.
+    void start()
+    {
+        list = std::make_shared<ViewController>();
+        navigation = std::make_shared<NavigationController>(list);
+        screen.window()->setRootViewController(navigation);
+        browser = std::make_shared<WebpageViewController>();
+        browser->view()->setFrame({0, 0, 320, 480});
+        WebpageViewController::setShared(browser);
+        screen.settle();
+    }
+
+    // Opens an address as the feed list ("root") or the entry screen ("desc") does.
+    void open(const std::string& address, const std::string& parent = WebpageViewController::rootParent)
+    {
+        auto feed = Feed::create();
+        auto entry = Entry::create();
+        entry->setTitle(std::string("A story"));
+        feed->setEntries({entry});
+        browser->setFeed(feed);
+        browser->setStoryIndex(0);
+        browser->setEntryURL(address);
+        browser->setParentController(parent);
+        navigation->pushViewController(browser, true);
+        browser->showWebPageView();
+        screen.wait(0.5);
+        Animation::update();
+    }
+
+    HeadlessWebView& engine() { return engineOf(*browser->webpageView()); }
+    std::size_t itemCount() { return browser->toolbar()->items().size(); }
+    bool spinning() { return browser->progressView() && browser->progressView()->isAnimating(); }
+
+    std::shared_ptr<ViewController> list;
+    std::shared_ptr<NavigationController> navigation;
+    std::shared_ptr<WebpageViewController> browser;
+
+private:
+    test::TempFolder m_bundle;
+    std::filesystem::path m_savedBundle;
+};
+
+TEST_F(BrowserTest, LayoutFollowsTheParentAndTheOrientation)
+{
+    struct Case {
+        const char* parent;
+        InterfaceOrientation orientation;
+        Rect page;
+        Rect toolbar;
+        Rect spinner;
+    };
+    const Case cases[] = {
+        {"root", InterfaceOrientation::Portrait, {0, 0, 320, 372}, {0, 372, 320, 44}, {287, 10, 25, 25}},
+        {"desc", InterfaceOrientation::Portrait, {0, 44, 320, 372}, {0, 416, 320, 44}, {287, 10, 25, 25}},
+        {"root", InterfaceOrientation::LandscapeLeft, {0, 0, 480, 236}, {0, 236, 480, 32}, {448, 5, 25, 25}},
+        {"desc", InterfaceOrientation::LandscapeRight, {0, 32, 480, 236}, {0, 268, 480, 32}, {448, 5, 25, 25}},
+        // Any other parent leaves the frames where the last layout put them.
+        {"", InterfaceOrientation::Portrait, {0, 44, 320, 372}, {0, 416, 320, 44}, {287, 10, 25, 25}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.parent) + (isLandscape(c.orientation) ? " landscape" : " portrait"));
+        start();
+        open("http://127.0.0.1:9/story", c.parent);
+        if (c.orientation != InterfaceOrientation::Portrait)
+            screen.rotate(c.orientation);
+        EXPECT_EQ(browser->webpageView()->frame(), c.page);
+        EXPECT_EQ(browser->toolbar()->frame(), c.toolbar);
+        ASSERT_TRUE(browser->progressView());
+        EXPECT_EQ(browser->progressView()->superview(), browser->toolbar().get());
+        EXPECT_EQ(browser->progressView()->frame(), c.spinner);
+        screen.rotate(InterfaceOrientation::Portrait);
+        screen.window()->setRootViewController(nullptr);
+    }
+}
+
+TEST_F(BrowserTest, OpeningLoadsTheAddressWithTheToolbarBuilt)
+{
+    start();
+    EXPECT_TRUE(browser->hidesBottomBarWhenPushed());
+    EXPECT_EQ(browser->toolbar()->tintColour(), Colour::rgb255(40, 70, 120));
+    open("http://127.0.0.1:9/story");
+    ASSERT_FALSE(engine().loads().empty());
+    EXPECT_EQ(engine().loads().back().url, "http://127.0.0.1:9/story");
+    EXPECT_TRUE(engine().scalesPageToFit());
+    ASSERT_TRUE(browser->entry());
+    EXPECT_EQ(browser->entry()->title(), "A story");
+    EXPECT_FALSE(browser->backButton()->isEnabled());
+    EXPECT_FALSE(browser->forwardButton()->isEnabled());
+    EXPECT_EQ(browser->safariButton()->title(), "Safari");
+    EXPECT_EQ(browser->forwardButton()->width(), 50);
+
+    // An address that cannot be made into a URL starts nothing.
+    auto before = engine().loads().size();
+    browser->setEntryURL("not an address");
+    browser->showWebPageView();
+    EXPECT_EQ(engine().loads().size(), before);
+}
+
+TEST_F(BrowserTest, TheSpinnerTakesTheReloadButtonsPlaceWhileLoading)
+{
+    start();
+    open("http://127.0.0.1:9/story");
+    EXPECT_EQ(itemCount(), 6u);
+    EXPECT_TRUE(spinning());
+    snapshot("browser-loading");
+    engine().finishLoad();
+    EXPECT_EQ(itemCount(), 7u);
+    EXPECT_EQ(browser->toolbar()->items().back(), browser->reloadButton());
+    EXPECT_FALSE(spinning());
+    EXPECT_TRUE(browser->progressView()->isHidden());
+
+    // Two loads back to back still leave one reload button at the end.
+    engine().navigate("http://127.0.0.1:9/a", WebViewNavigationType::LinkClicked);
+    engine().navigate("http://127.0.0.1:9/b", WebViewNavigationType::LinkClicked);
+    EXPECT_EQ(itemCount(), 6u);
+    engine().finishLoad();
+    engine().finishLoad();
+    auto items = browser->toolbar()->items();
+    ASSERT_EQ(items.size(), 7u);
+    EXPECT_EQ(std::count(items.begin(), items.end(), browser->reloadButton()), 1);
+    EXPECT_EQ(items.back(), browser->reloadButton());
+    screen.settle();
+    snapshot("browser-loaded");
+}
+
+TEST_F(BrowserTest, BackAndForwardFollowTheHistory)
+{
+    start();
+    open("http://127.0.0.1:9/first");
+    engine().finishLoad();
+    EXPECT_FALSE(browser->backButton()->isEnabled());
+    engine().navigate("http://127.0.0.1:9/second", WebViewNavigationType::LinkClicked);
+    engine().finishLoad();
+    EXPECT_TRUE(browser->backButton()->isEnabled());
+    EXPECT_FALSE(browser->forwardButton()->isEnabled());
+
+    browser->backButton()->perform();
+    EXPECT_EQ(engine().loads().back().url, "http://127.0.0.1:9/first");
+    engine().finishLoad();
+    EXPECT_FALSE(browser->backButton()->isEnabled()) << "back at the first page shown";
+    EXPECT_TRUE(browser->forwardButton()->isEnabled());
+
+    browser->forwardButton()->perform();
+    engine().finishLoad();
+    EXPECT_EQ(engine().url(), "http://127.0.0.1:9/second");
+    browser->reloadButton()->perform();
+    EXPECT_EQ(engine().loads().back().url, "http://127.0.0.1:9/second");
+    EXPECT_EQ(itemCount(), 6u);
+}
+
+TEST_F(BrowserTest, LeavingBlanksThePageButAModalScreenDoesNot)
+{
+    start();
+    open("http://127.0.0.1:9/story");
+    engine().finishLoad();
+
+    // A share screen over the browser keeps the page.
+    browser->presentModalScreen(std::make_shared<ViewController>());
+    screen.wait(0.5);
+    EXPECT_TRUE(browser->toModalView());
+    EXPECT_FALSE(browser->progressView()) << "the spinner goes with the screen";
+    browser->dismissModalViewControllerAnimated(true);
+    screen.wait(0.5);
+    EXPECT_FALSE(browser->toModalView());
+    EXPECT_FALSE(engine().loads().back().html);
+    ASSERT_TRUE(browser->progressView());
+    EXPECT_FALSE(spinning()) << "nothing is loading on the way back";
+
+    // The navigation bar's back button takes the browser away and the page with it.
+    navigation->popViewControllerAnimated(true);
+    screen.wait(0.5);
+    EXPECT_FALSE(browser->progressView());
+    ASSERT_TRUE(engine().loads().back().html);
+    EXPECT_EQ(*engine().loads().back().html, "<html></html>");
+}
+
+TEST_F(BrowserTest, AFailedLoadStopsTheSpinnerAndSaysWhy)
+{
+    start();
+    open("http://127.0.0.1:9/missing");
+    EXPECT_TRUE(browser->failureText().empty());
+    engine().failLoad("Could not connect: Connection refused");
+    EXPECT_FALSE(spinning());
+    EXPECT_EQ(itemCount(), 7u);
+    EXPECT_EQ(browser->toolbar()->items().back(), browser->reloadButton());
+    EXPECT_FALSE(browser->failureView()->isHidden());
+    EXPECT_EQ(browser->failureView()->frame(), browser->webpageView()->frame());
+    std::string text = browser->failureText();
+    EXPECT_NE(text.find("could not be loaded"), std::string::npos) << text;
+    EXPECT_NE(text.find("Connection refused"), std::string::npos) << text;
+    EXPECT_NE(text.find("http://127.0.0.1:9/missing"), std::string::npos) << text;
+    screen.settle();
+    snapshot("browser-failed");
+
+    // Trying again takes the message away while the page loads.
+    browser->reloadButton()->perform();
+    EXPECT_TRUE(browser->failureView()->isHidden());
+    EXPECT_TRUE(spinning());
+}
+
+TEST_F(BrowserTest, SafariOpensTheAddressOutside)
+{
+    start();
+    open("http://127.0.0.1:9/story?id=4");
+    browser->safariButton()->perform();
+    ASSERT_FALSE(urlOpener().opened().empty());
+    EXPECT_EQ(urlOpener().opened().back(), "http://127.0.0.1:9/story?id=4");
+}
+
+TEST_F(BrowserTest, TheMenuButtonStaysAwayWhileTheMenuWouldBeEmpty)
+{
+    configure(Dictionary {{"configuration", Dictionary {{"share_twitter", true}, {"share_facebook", true}, {"share_email", true},
+                                                        {"favorites_tab", true}}}});
+    start();
+    EXPECT_TRUE(browser->shareTwitter());
+    EXPECT_TRUE(browser->shareFacebook());
+    EXPECT_TRUE(browser->shareEmail());
+    EXPECT_TRUE(browser->makeFavorite());
+    EXPECT_TRUE(browser->menuEntries().empty());
+    EXPECT_FALSE(browser->navigationItem().rightBarButtonItem());
+
+    open("http://127.0.0.1:9/story");
+    browser->actionButtonTapped();
+    ASSERT_TRUE(browser->actionSheet());
+    EXPECT_EQ(browser->actionSheet()->numberOfButtons(), 1);
+    EXPECT_EQ(browser->actionSheet()->buttonTitleAtIndex(0), "Cancel");
+    browser->actionSheet()->dismissWithClickedButtonIndex(0, false);
+    EXPECT_FALSE(browser->actionSheet());
+}
+
+TEST_F(BrowserTest, LoadingBringsTheNavigationBarBackToItsPlace)
+{
+    struct Case {
+        const char* what;
+        bool adHidStatusBar;
+        double windowY;
+    };
+    const Case cases[] = {
+        {"below the status bar", false, 20},
+        {"at the top edge after an advertisement", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppState::setAdDidHideStatusBar(c.adHidStatusBar);
+        Application::shared().setStatusBarHidden(c.adHidStatusBar);
+        start();
+        open("http://127.0.0.1:9/story", WebpageViewController::descParent);
+        auto& bar = navigation->navigationBar();
+        // The entry screen had slid it away.
+        Rect frame = bar->frame();
+        bar->setFrame({0, frame.y() - 44, frame.width(), frame.height()});
+        engine().navigate("http://127.0.0.1:9/next", WebViewNavigationType::LinkClicked);
+        screen.wait(0.25);
+        Animation::update();
+        EXPECT_LT(bar->convertPointTo({0, 0}, nullptr).y, c.windowY);
+        screen.wait(0.3);
+        Animation::update();
+        EXPECT_EQ(bar->convertPointTo({0, 0}, nullptr).y, c.windowY);
+        screen.window()->setRootViewController(nullptr);
+        Application::shared().setStatusBarHidden(false);
+    }
+}
+
+TEST_F(BrowserTest, TheSliderRisesClosesAndBlanks)
+{
+    LogCapture log;
+    auto window = screen.window();
+    WebSliderViewController::popOut("http://127.0.0.1:9/ad-target", window);
+    auto slider = WebSliderViewController::shared();
+    ASSERT_TRUE(slider);
+    auto& panel = slider->view();
+    EXPECT_EQ(panel->superview(), window.get());
+    Animation::update();
+    EXPECT_EQ(panel->frame(), (Rect {0, 485, 320, 480}));
+    EXPECT_TRUE(log.containsMessage("called popuot method"));
+    EXPECT_TRUE(log.containsMessage("I've reached WebpageController"));
+    EXPECT_TRUE(log.containsMessage("started loading in WebpageController"));
+    auto& page = engineOf(*slider->webpageView());
+    EXPECT_EQ(page.loads().back().url, "http://127.0.0.1:9/ad-target");
+    EXPECT_TRUE(slider->spinner()->isAnimating());
+    EXPECT_EQ(slider->spinner()->frame(), (Rect {50, 10, 25, 25}));
+    EXPECT_EQ(slider->closeButton()->title(), "Close");
+    EXPECT_EQ(slider->closeButton()->width(), 57);
+    EXPECT_EQ(slider->toolbar()->items().size(), 7u);
+
+    screen.wait(1.0);
+    Animation::update();
+    EXPECT_EQ(panel->frame(), (Rect {0, 20, 320, 480}));
+    page.finishLoad();
+    EXPECT_FALSE(slider->spinner()->isAnimating());
+    EXPECT_FALSE(slider->backButton()->isEnabled());
+    snapshot("web-slider");
+
+    // A second address while it is up loads in the same panel, which stays up.
+    WebSliderViewController::popOut("http://127.0.0.1:9/second", window);
+    EXPECT_EQ(WebSliderViewController::shared(), slider);
+    EXPECT_EQ(page.loads().back().url, "http://127.0.0.1:9/second");
+    page.finishLoad();
+    EXPECT_TRUE(slider->backButton()->isEnabled());
+    screen.wait(1.0);
+    Animation::update();
+    EXPECT_EQ(panel->frame(), (Rect {0, 20, 320, 480}));
+
+    slider->closeButton()->perform();
+    EXPECT_TRUE(log.containsMessage("close the pageview"));
+    EXPECT_TRUE(log.containsMessage("closed the pageview successfully"));
+    screen.wait(0.9);
+    Animation::update();
+    EXPECT_FALSE(page.loads().back().html) << "blanked only a second after closing";
+    screen.wait(0.2);
+    Animation::update();
+    EXPECT_EQ(panel->frame(), (Rect {0, 484, 320, 480}));
+    ASSERT_TRUE(page.loads().back().html);
+    EXPECT_EQ(*page.loads().back().html, "<html></html>");
+}
+
+TEST_F(BrowserTest, TheSliderReopenedWhileClosingKeepsItsNewPage)
+{
+    auto window = screen.window();
+    WebSliderViewController::popOut("http://127.0.0.1:9/one", window);
+    screen.wait(1.0);
+    auto slider = WebSliderViewController::shared();
+    auto& page = engineOf(*slider->webpageView());
+    slider->closeView();
+    screen.wait(0.5);
+    WebSliderViewController::popOut("http://127.0.0.1:9/two", window);
+    screen.wait(1.5);
+    Animation::update();
+    EXPECT_EQ(slider->view()->frame(), (Rect {0, 20, 320, 480}));
+    EXPECT_EQ(page.loads().back().url, "http://127.0.0.1:9/two");
+    EXPECT_FALSE(page.loads().back().html);
+}
+
+TEST_F(BrowserTest, TheSliderLogsItsActionsAndFailures)
+{
+    LogCapture log;
+    WebSliderViewController::popOut("http://127.0.0.1:9/one", screen.window());
+    auto slider = WebSliderViewController::shared();
+    auto& page = engineOf(*slider->webpageView());
+    page.failLoad("host not found");
+    EXPECT_TRUE(log.containsMessage("did fail with error"));
+    EXPECT_TRUE(log.containsMessage("error is: host not found"));
+    EXPECT_FALSE(slider->spinner()->isAnimating());
+    slider->backButton()->perform();
+    slider->forwardButton()->perform();
+    slider->toolbar()->items().back()->perform();
+    EXPECT_TRUE(log.containsMessage("go to previous pageview"));
+    EXPECT_TRUE(log.containsMessage("go to next pageview"));
+    EXPECT_TRUE(log.containsMessage("reload the pageview"));
+    EXPECT_EQ(page.loads().back().url, "http://127.0.0.1:9/one");
+}
+
+} // namespace
+} // namespace kw

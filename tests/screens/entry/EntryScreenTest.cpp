@@ -1,0 +1,488 @@
+#include "screens/entry/EntryViewController.h"
+
+#include "app/AppState.h"
+#include "app/GlobalVariables.h"
+#include "app/NetworkCheck.h"
+#include "feed/model/Entry.h"
+#include "feed/model/Feed.h"
+#include "feed/model/Link.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/headless/HeadlessMoviePlayer.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/headless/HeadlessScreen.h"
+#include "platform/headless/HeadlessWebView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/MoviePlayer.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TabBarController.h"
+#include "screens/entry/MoviePlayerController.h"
+#include "screens/entry/QuorvaneMoviePlayerViewController.h"
+#include "screens/entry/WebpageViewController.h"
+#include "screens/feed/SnoopWindow.h"
+#include "support/MainLoop.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace kw {
+namespace {
+
+Value configuration(Dictionary extra = {}, bool withSection = true)
+{
+    Dictionary root = std::move(extra);
+    if (withSection && !root.find("configuration"))
+        root.set("configuration", Dictionary {{"row_title_red", 20}, {"row_title_green", 40}, {"row_title_blue", 90}, {"ad_type", ""}});
+    return Value(std::move(root));
+}
+
+// An entry screen in a feed tab as the app builds it: a tab bar holding a navigation stack whose
+// root is the feed list's place, in the app's touch-watching window, with the shared in-app
+// browser made as start-up makes it.
+class EntryScreenTest : public ::testing::Test {
+protected:
+    EntryScreenTest()
+    {
+        NetworkCheck::resetForTesting();
+        MoviePlayerController::resetForTesting();
+        m_savedBundle = Paths::bundleFolder();
+        Paths::setBundleFolder(m_bundle.path());
+        configure(configuration());
+        screen.setWindow(std::make_shared<SnoopWindow>(Rect {0, 0, 320, 480}));
+        WebpageViewController::setShared(browser);
+        control->setMomentary(true);
+        for (int i = 0; i < 5; ++i)
+            feed->addEntry(story(i));
+    }
+    ~EntryScreenTest() override
+    {
+        Animation::finishAll();
+        screen.window()->setRootViewController(nullptr);
+        WebpageViewController::setShared(nullptr);
+        MoviePlayerController::resetForTesting();
+        GlobalVariables::resetForTesting();
+        Paths::setBundleFolder(m_savedBundle);
+        NetworkCheck::resetForTesting();
+        AppState::setAdDidHideStatusBar(false);
+    }
+
+    static std::shared_ptr<Entry> story(int i)
+    {
+        auto entry = Entry::create();
+        entry->setGuid("s" + std::to_string(i));
+        entry->setTitle("Story " + std::to_string(i));
+        entry->setAuthor("Ann Reporter");
+        entry->setUpdated("Thu, 10 Dec 2026 9:15:00 PM");
+        entry->setContent("<p>The valley's river rose overnight. Story " + std::to_string(i)
+                          + " tells how the town kept dry.</p><p><a href=\"http://gazette.example/more\">Read more</a></p>");
+        entry->setLinks(LinkList {Link::create("http://gazette.example/" + std::to_string(i), "alternate", "text/html")});
+        return entry;
+    }
+
+    void configure(const Value& plist)
+    {
+        ASSERT_TRUE(PropertyList::writeFile(m_bundle.path() / "global.plist", plist, PropertyList::Format::XML));
+        GlobalVariables::resetForTesting();
+    }
+
+    std::shared_ptr<EntryViewController> open(int index, bool withControl = true)
+    {
+        root = std::make_shared<ViewController>();
+        navigation = std::make_shared<NavigationController>(root);
+        navigation->tabBarItem().setTag(0);
+        tabs = std::make_shared<TabBarController>();
+        tabs->setViewControllers({navigation});
+        screen.window()->setRootViewController(tabs);
+        screen.settle();
+        auto entryScreen = std::make_shared<EntryViewController>(feed, index, false);
+        if (withControl)
+            entryScreen->setChangePageButton(control);
+        navigation->pushViewController(entryScreen, true);
+        screen.wait(0.5);
+        return entryScreen;
+    }
+
+    static HeadlessWebView& page(EntryViewController& entryScreen)
+    {
+        return static_cast<HeadlessWebView&>(entryScreen.webView()->backend());
+    }
+    HeadlessURLOpener& opener() { return static_cast<HeadlessPlatform&>(*Platform::current()).headlessURLOpener(); }
+    Rect barFrame()
+    {
+        Animation::update();
+        return navigation->navigationBar()->frame();
+    }
+    // The page's answers to the two questions an auto-hide notice asks.
+    void autoHide(EntryViewController& entryScreen, const std::string& bodyHeight, const std::string& offset)
+    {
+        NotificationCenter::defaultCenter().post(SnoopWindow::autoHideNavBarNotification);
+        ASSERT_EQ(page(entryScreen).pendingScripts(), 2u);
+        page(entryScreen).answerScript(bodyHeight);
+        page(entryScreen).answerScript(offset);
+        screen.wait(0.6);
+    }
+    void snapshot(const std::string& name)
+    {
+        if (const char* folder = std::getenv("KW_ENTRY_PNG_DIR")) {
+            EXPECT_TRUE(screen.writePNG(std::filesystem::path(folder) / (name + ".png"), 1));
+        }
+    }
+
+    test::MainLoop platform;
+    HeadlessScreen screen;
+    test::TempFolder m_bundle;
+    std::filesystem::path m_savedBundle;
+    std::shared_ptr<Feed> feed = Feed::create();
+    std::shared_ptr<SegmentedControl> control = std::make_shared<SegmentedControl>(std::vector<std::string> {"Up", "Down"});
+    std::shared_ptr<WebpageViewController> browser = std::make_shared<WebpageViewController>();
+    std::shared_ptr<ViewController> root;
+    std::shared_ptr<NavigationController> navigation;
+    std::shared_ptr<TabBarController> tabs;
+};
+
+TEST_F(EntryScreenTest, OpeningAnEntryShowsItsPage)
+{
+    configure(configuration({{"display_details_title", true}}));
+    feed->setHost("http://gazette.example");
+    feed->entries()[2]->setUseHost(true);
+    auto entryScreen = open(2);
+
+    EXPECT_TRUE(entryScreen->hidesBottomBarWhenPushed());
+    EXPECT_EQ(entryScreen->title(), std::optional<std::string>("Story 2"));
+    auto& loads = page(*entryScreen).loads();
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].url, "http://gazette.example");
+    ASSERT_TRUE(loads[0].html);
+    EXPECT_NE(loads[0].html->find("<h1 id=\"entry-title\">Story 2</h1>"), std::string::npos);
+    EXPECT_NE(loads[0].html->find("color: #14285A;"), std::string::npos);
+    EXPECT_TRUE(page(*entryScreen).scalesPageToFit());
+
+    EXPECT_EQ(entryScreen->webView()->frame(), (Rect {0, 0, 320, 460}));
+    EXPECT_EQ(entryScreen->mediaPlayerContainer()->frame(), (Rect {0, 442, 320, 18}));
+    EXPECT_EQ(entryScreen->audioView(), entryScreen->mediaPlayerContainer());
+    EXPECT_EQ(control->frame(), (Rect {110, 7, 100, 30}));
+    EXPECT_EQ(control->superview(), navigation->navigationBar().get());
+    EXPECT_FALSE(control->isHidden());
+    EXPECT_TRUE(control->isSegmentEnabled(0));
+    EXPECT_TRUE(control->isSegmentEnabled(1));
+    EXPECT_TRUE(navigation->navigationBar()->isTranslucent());
+    EXPECT_EQ(barFrame(), (Rect {0, 0, 320, 44}));
+    EXPECT_EQ(static_cast<SnoopWindow&>(*screen.window()).webView(), entryScreen->webView());
+    ASSERT_TRUE(entryScreen->actionButton());
+    EXPECT_EQ(entryScreen->navigationItem().rightBarButtonItem(), entryScreen->actionButton());
+
+    // The page's own load switches the activity indicator on; its end switches it off.
+    EXPECT_TRUE(EntryPage::isPageLoaded());
+    EXPECT_TRUE(Application::shared().isNetworkActivityIndicatorVisible());
+    page(*entryScreen).finishLoad();
+    EXPECT_FALSE(Application::shared().isNetworkActivityIndicatorVisible());
+    EXPECT_TRUE(page(*entryScreen).scripts().empty());
+    snapshot("entry");
+
+    // Leaving disconnects and hides the shared control and stops the page.
+    navigation->popViewControllerAnimated(false);
+    screen.settle();
+    EXPECT_TRUE(control->isHidden());
+    control->setSelectedSegmentIndex(1);
+    control->sendActionsForControlEvents(ControlEventValueChanged);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+// The action button and the menu's entries, for each configuration that changes them. The
+// sharing entries wait for the sharing screens, so "View in Browser" is the only one yet.
+TEST_F(EntryScreenTest, ActionButtonAndMenu)
+{
+    struct Case {
+        const char* name;
+        Value plist;
+        std::optional<LinkList> links;
+        bool button;
+        bool onBar;
+        std::vector<std::string> menu;
+    };
+    auto link = LinkList {Link::create("http://gazette.example/x", "alternate", "text/html")};
+    const Dictionary everything {{"share_twitter", true}, {"share_facebook", true}, {"share_email", true}, {"favorites_tab", true}};
+    const Case cases[] = {
+        {"all flags", configuration({{"configuration", everything}}), link, true, true, {"View in Browser"}},
+        {"no flags", configuration(), link, true, true, {"View in Browser"}},
+        {"no configuration section", configuration({}, false), link, true, true, {}},
+        {"hidden", configuration({{"hide_weblink_button", true}}), link, false, false, {"View in Browser"}},
+        {"empty href", configuration(), LinkList {Link::create("", "alternate", "text/html")}, true, false, {"View in Browser"}},
+        {"no links", configuration(), LinkList {}, false, false, {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(c.plist);
+        feed->entries()[1]->setLinks(c.links);
+        auto entryScreen = open(1);
+        EXPECT_EQ(bool(entryScreen->actionButton()), c.button);
+        EXPECT_EQ(bool(entryScreen->navigationItem().rightBarButtonItem()), c.onBar);
+        EXPECT_EQ(entryScreen->menuTitles(), c.menu);
+        if (c.name == std::string("all flags")) {
+            EXPECT_TRUE(entryScreen->shareTwitter() && entryScreen->shareFacebook() && entryScreen->shareEmail() && entryScreen->makeFavorite());
+        }
+        if (c.onBar) {
+            entryScreen->actionButtonTapped();
+            screen.wait(0.5);
+            auto& sheet = entryScreen->actionSheet();
+            ASSERT_TRUE(sheet);
+            std::vector<std::string> titles;
+            for (int i = 0; i < sheet->numberOfButtons(); ++i)
+                titles.push_back(sheet->buttonTitleAtIndex(i));
+            auto expected = c.menu;
+            expected.push_back("Cancel");
+            EXPECT_EQ(titles, expected);
+            EXPECT_EQ(sheet->title(), std::optional<std::string>(""));
+            sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+            screen.wait(0.5);
+            EXPECT_EQ(navigation->viewControllers().size(), 2u);
+        }
+    }
+}
+
+// "View in Browser" takes the entry's link to the shared browser, opened from an entry.
+TEST_F(EntryScreenTest, ViewInBrowser)
+{
+    auto entryScreen = open(3);
+    entryScreen->actionButtonTapped();
+    screen.wait(0.5);
+    auto& sheet = entryScreen->actionSheet();
+    ASSERT_TRUE(sheet);
+    sheet->dismissWithClickedButtonIndex(0, false);
+    screen.wait(1);
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(navigation->viewControllers().back(), browser);
+    EXPECT_EQ(browser->entryURL(), "http://gazette.example/3");
+    EXPECT_EQ(browser->parentController(), "desc");
+    EXPECT_EQ(browser->feed(), feed);
+    EXPECT_EQ(browser->storyIndex(), 3);
+}
+
+// Links in the page: a touched one never loads in the page and goes to the browser (or, by its
+// address, to the player or the desktop's browser); what the user did not touch loads.
+TEST_F(EntryScreenTest, LinksInThePage)
+{
+    feed->entries()[0]->setLinks(LinkList {Link::create("http://media.example/ep.mp3", "enclosure", "audio/mpeg")});
+    feed->entries()[1]->setLinks(LinkList {Link::create("http://media.example/clip.mp4", "enclosure", "video/mp4")});
+    auto entryScreen = open(2);
+    auto& web = page(*entryScreen);
+    web.finishLoad();
+
+    EXPECT_TRUE(web.navigate("http://gazette.example/search?q=river", WebViewNavigationType::FormSubmitted));
+    web.finishLoad();
+    auto loads = web.loads().size();
+    EXPECT_FALSE(web.navigate("browser://outside.example/a?then=browser://b", WebViewNavigationType::LinkClicked));
+    ASSERT_FALSE(opener().opened().empty());
+    EXPECT_EQ(opener().opened().back(), "http://outside.example/a?then=http://b");
+    EXPECT_FALSE(web.navigate("play://media", WebViewNavigationType::LinkClicked));
+    EXPECT_FALSE(entryScreen->moviePlayer());
+    EXPECT_FALSE(entryScreen->modalViewController());
+
+    EXPECT_FALSE(web.navigate("http://gazette.example/more", WebViewNavigationType::LinkClicked));
+    EXPECT_EQ(web.loads().size(), loads);
+    screen.wait(1);
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(navigation->viewControllers().back(), browser);
+    EXPECT_EQ(browser->entryURL(), "http://gazette.example/more");
+
+    // Back from the browser: the page is built again.
+    navigation->popViewControllerAnimated(false);
+    screen.settle();
+    EXPECT_EQ(web.loads().size(), loads + 1);
+
+    auto podcast = open(0);
+    page(*podcast).finishLoad();
+    EXPECT_EQ(page(*podcast).scripts(), std::vector<std::string> {"document.getElementById('play-button-container').style.display='block';"});
+    EXPECT_FALSE(page(*podcast).navigate("play://media", WebViewNavigationType::LinkClicked));
+    ASSERT_TRUE(podcast->moviePlayer());
+    EXPECT_EQ(podcast->moviePlayer()->contentURL(), "http://media.example/ep.mp3");
+    EXPECT_FALSE(podcast->mediaPlayerContainer()->isHidden());
+
+    auto clip = open(1);
+    page(*clip).finishLoad();
+    EXPECT_FALSE(page(*clip).navigate("play://media", WebViewNavigationType::LinkClicked));
+    screen.wait(0.5);
+    EXPECT_TRUE(dynamic_cast<QuorvaneMoviePlayerViewController*>(clip->modalViewController().get()));
+}
+
+// Addresses of the application store go to the system; a module that asks for it sends the rest
+// through the mobilizer, the address escaped exactly once.
+TEST_F(EntryScreenTest, BrowserAddresses)
+{
+    auto entryScreen = open(1);
+    entryScreen->gotoWebpageView("http://itunes.apple.com/app/id42");
+    EXPECT_EQ(opener().opened().back(), "http://itunes.apple.com/app/id42");
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+
+    configure(configuration({{"modules", Value::Array {Value(Dictionary {{"use_google_mobilizer", true}})}}}));
+    entryScreen->gotoWebpageView(" \n http://a.example/river%20news?day=1&x=2 \n");
+    screen.wait(1);
+    EXPECT_EQ(navigation->viewControllers().back(), browser);
+    EXPECT_EQ(browser->entryURL(), "http://www.google.com/gwt/x?u=http://a.example/river%20news%3Fday%3D1%26x%3D2&btnGo=Go&source=wax&ie=UTF-8&oe=UTF-8");
+}
+
+TEST_F(EntryScreenTest, PreviousAndNext)
+{
+    struct Case {
+        int index;
+        int entries;
+        bool previous;
+        bool next;
+    };
+    for (auto c : {Case {0, 5, false, true}, Case {4, 5, true, false}, Case {0, 1, false, false}}) {
+        auto entries = feed->entries();
+        entries.resize(size_t(c.entries));
+        feed->setEntries(entries);
+        auto entryScreen = open(c.index);
+        EXPECT_EQ(control->isSegmentEnabled(0), c.previous) << c.index;
+        EXPECT_EQ(control->isSegmentEnabled(1), c.next) << c.index;
+        // A disabled segment does nothing.
+        control->setSelectedSegmentIndex(c.previous ? 1 : 0);
+        if (!c.next && !c.previous) {
+            control->sendActionsForControlEvents(ControlEventValueChanged);
+            EXPECT_EQ(navigation->topViewController(), entryScreen.get());
+        }
+    }
+
+    for (int i = int(feed->entryCount()); i < 8; ++i)
+        feed->addEntry(story(i));
+    auto first = open(5);
+    std::weak_ptr<EntryViewController> gone = first;
+    control->setSelectedSegmentIndex(1);
+    control->sendActionsForControlEvents(ControlEventValueChanged);
+    first.reset();
+    screen.settle();
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    auto next = std::dynamic_pointer_cast<EntryViewController>(navigation->viewControllers()[1]);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->storyIndex(), 6);
+    EXPECT_EQ(next->changePageButton(), control);
+    EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(navigation->isTransitioning());
+    ASSERT_FALSE(page(*next).loads().empty());
+    EXPECT_NE(page(*next).loads().back().html->find("Story 6"), std::string::npos);
+
+    control->setSelectedSegmentIndex(0);
+    control->sendActionsForControlEvents(ControlEventValueChanged);
+    screen.settle();
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(std::static_pointer_cast<EntryViewController>(navigation->viewControllers()[1])->storyIndex(), 5);
+
+    // A screen made without the control (as the map makes it) shows none.
+    auto alone = open(2, false);
+    EXPECT_FALSE(alone->changePageButton());
+}
+
+// The bar slides away and back: a tap toggles it; scrolling hides it in mid-page unless the user
+// brought it back with a tap, and brings it back at the top and the bottom of the page.
+TEST_F(EntryScreenTest, HeaderBarOnTapAndWhileScrolling)
+{
+    auto entryScreen = open(2);
+    page(*entryScreen).finishLoad();
+    EXPECT_EQ(barFrame(), (Rect {0, 0, 320, 44}));
+
+    // A real tap on the page reaches the screen through the window.
+    screen.tap({160, 250});
+    screen.wait(0.6);
+    EXPECT_TRUE(entryScreen->navBarFrameIsHidden());
+    EXPECT_EQ(barFrame(), (Rect {0, -44, 320, 44}));
+
+    NotificationCenter::defaultCenter().post(SnoopWindow::singleTapNotification);
+    screen.wait(0.6);
+    EXPECT_FALSE(entryScreen->navBarFrameIsHidden());
+    EXPECT_TRUE(entryScreen->tapped());
+    EXPECT_EQ(barFrame(), (Rect {0, 0, 320, 44}));
+
+    // Tapped: mid-page scrolling leaves the bar.
+    autoHide(*entryScreen, "2000", "700");
+    EXPECT_EQ(entryScreen->scrollPosition(), 700);
+    EXPECT_EQ(barFrame(), (Rect {0, 0, 320, 44}));
+    // The next layout clears it.
+    entryScreen->resize();
+    EXPECT_FALSE(entryScreen->tapped());
+    autoHide(*entryScreen, "2000", "700");
+    EXPECT_TRUE(entryScreen->navBarFrameIsHidden());
+    EXPECT_EQ(barFrame(), (Rect {0, -44, 320, 44}));
+
+    struct Case {
+        const char* body;
+        const char* offset;
+        bool shows;
+    };
+    // At the top, and past the bottom (2000 - 460 - 1 = 1539).
+    for (auto c : {Case {"2000", "0", true}, Case {"2000", "1539", false}, Case {"2000", "1540", true}, Case {"2000", "-5", true}}) {
+        autoHide(*entryScreen, "2000", "700");
+        LogCapture log;
+        autoHide(*entryScreen, c.body, c.offset);
+        EXPECT_EQ(!entryScreen->navBarFrameIsHidden(), c.shows) << c.offset;
+        EXPECT_EQ(barFrame().y(), c.shows ? 0 : -44) << c.offset;
+        EXPECT_EQ(log.containsMessage("Tapped"), c.shows) << c.offset;
+    }
+}
+
+// The bar rests under the status bar, or at the window's top once an advertisement took the
+// status bar away.
+TEST_F(EntryScreenTest, BarRestingPlaceWithoutStatusBar)
+{
+    AppState::setAdDidHideStatusBar(true);
+    Application::shared().setStatusBarHidden(true);
+    auto entryScreen = open(1);
+    EXPECT_EQ(EntryViewController::navBarStartPosition(), 0);
+    NotificationCenter::defaultCenter().post(SnoopWindow::singleTapNotification);
+    screen.wait(0.6);
+    NotificationCenter::defaultCenter().post(SnoopWindow::singleTapNotification);
+    screen.wait(0.6);
+    auto& bar = *navigation->navigationBar();
+    Animation::update();
+    EXPECT_EQ(bar.convertPointTo({0, 0}, nullptr).y, 0);
+}
+
+// Media the shared player is playing shows its controls in the strip of the entry on screen.
+TEST_F(EntryScreenTest, TheSharedPlayerShowsInTheStrip)
+{
+    auto elsewhere = std::make_shared<View>(Rect {0, 0, 320, 18});
+    auto shared = MoviePlayerController::getMoviePlayer();
+    shared->playVideoWithLink(*Link::create("http://media.example/ep.mp3", "enclosure", "audio/mpeg"), elsewhere);
+    ASSERT_TRUE(shared->moviePlayer());
+    static_cast<HeadlessMoviePlayer&>(shared->moviePlayer()->backend()).becomePlayable(60);
+    screen.wait(0.5);
+    ASSERT_EQ(shared->moviePlayer()->playbackState(), MoviePlaybackState::Playing);
+
+    auto entryScreen = open(1);
+    auto& strip = entryScreen->mediaPlayerContainer();
+    EXPECT_FALSE(strip->isHidden());
+    EXPECT_EQ(shared->moviePlayer()->view()->superview(), strip.get());
+    EXPECT_EQ(shared->moviePlayer()->view()->frame(), strip->bounds());
+}
+
+// The first layout shows the page from its top; later ones bring the reader back to where they
+// were once the rebuilt page has loaded.
+TEST_F(EntryScreenTest, LayoutRestoresTheScrollPosition)
+{
+    auto entryScreen = open(2);
+    page(*entryScreen).finishLoad();
+    EXPECT_TRUE(page(*entryScreen).scripts().empty());
+    autoHide(*entryScreen, "3000", "320");
+
+    LogCapture log;
+    screen.rotate(InterfaceOrientation::LandscapeLeft);
+    screen.wait(1);
+    EXPECT_TRUE(log.containsMessage(stringWithFormat("resizing webpage with %p", static_cast<const void*>(entryScreen.get()))));
+    EXPECT_EQ(entryScreen->webView()->frame(), (Rect {0, 0, 480, 300}));
+    EXPECT_EQ(control->frame(), (Rect {190, 2, 100, 28}));
+    EXPECT_EQ(page(*entryScreen).loads().size(), 2u);
+    page(*entryScreen).finishLoad();
+    EXPECT_EQ(page(*entryScreen).scripts().back(), "window.scrollTo(0,320)");
+    snapshot("entry-landscape");
+}
+
+} // namespace
+} // namespace kw
