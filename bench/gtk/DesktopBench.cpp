@@ -7,21 +7,44 @@
 //       shows the page in a phone-sized window (a bare WebKitWebView, or the app's window with a
 //       toolkit web view), waits until it has loaded and settled, then prints the resident
 //       memory of this process and every process it started, in KiB.
+//   kitewing-desktop-bench entry-open bare|app BUNDLE FEED.xml
+//       prints the milliseconds from opening the feed's first entry to its page's finished load:
+//       the app's entry screen pushed onto the bundle's first tab, or the same filled page loaded
+//       into a bare WebKitWebView.
+//   kitewing-desktop-bench entry-memory bare|app BUNDLE FEED.xml [URL]
+//       the resident memory (KiB, all processes) once the entry page has loaded and settled: a bare
+//       WebKitWebView showing it, or the app with its entry screen open and the in-app browser pushed
+//       over it showing URL (the entry's link when none is given).
 //
-// bench/desktop-figures runs each several times, side by side, and prints the ratios.
+// bench/desktop-figures and bench/entry-figures run each several times, side by side, and print
+// the ratios.
+#include "app/GlobalVariables.h"
 #include "cli/DemoScreen.h"
+#include "feed/model/Entry.h"
+#include "feed/model/Feed.h"
+#include "feed/model/Link.h"
+#include "feed/parse/FeedDecoding.h"
+#include "platform/foundation/Paths.h"
 #include "platform/Platform.h"
 #include "platform/gtk/DesktopWindow.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "screens/entry/EntryPage.h"
+#include "screens/entry/EntryViewController.h"
+#include "screens/entry/WebpageViewController.h"
+#include "screens/feed/SnoopWindow.h"
+#include "shell/AppLauncher.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <gtk/gtk.h>
 #include <map>
@@ -126,10 +149,159 @@ std::string readFile(const char* path)
     return text.str();
 }
 
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::shared_ptr<kw::Feed> readFeed(const char* path)
+{
+    std::string body = readFile(path);
+    return kw::parseFeedBody({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+}
+
+// The app opened on the bundle, launched, in its desktop window; nothing when it cannot be.
+std::unique_ptr<kw::AppLauncher> launchApp(const char* bundle)
+{
+    auto data = std::filesystem::temp_directory_path() / ("kitewing-bench-" + std::to_string(getpid()));
+    auto opened = kw::AppLauncher::open(bundle, data);
+    if (!opened) {
+        std::fprintf(stderr, "kitewing-desktop-bench: %s\n", opened.error().c_str());
+        return nullptr;
+    }
+    auto launcher = std::move(opened).value();
+    launcher->launch();
+    static std::unique_ptr<kw::DesktopWindow> desktop;
+    desktop = std::make_unique<kw::DesktopWindow>(std::static_pointer_cast<kw::Window>(launcher->window()), "kitewing");
+    desktop->present();
+    return launcher;
+}
+
+kw::NavigationController* firstTab(kw::AppLauncher& launcher)
+{
+    auto* tabs = launcher.tabBarController();
+    auto* selected = tabs ? tabs->selectedViewController() : nullptr;
+    return selected ? selected->asNavigationController() : nullptr;
+}
+
+// The entry screen telling when its page has loaded.
+class TimedEntry : public kw::EntryViewController {
+public:
+    using EntryViewController::EntryViewController;
+    std::function<void()> loaded;
+    void webViewDidFinishLoad(kw::WebView& view) override
+    {
+        EntryViewController::webViewDidFinishLoad(view);
+        if (auto done = std::move(loaded))
+            done();
+    }
+};
+
+// Runs `then` once the in-app browser has finished loading `url`.
+void whenBrowserLoaded(std::string url, std::function<void()> then)
+{
+    struct Wait {
+        std::string url;
+        std::function<void()> then;
+    };
+    g_timeout_add(20, +[](gpointer data) -> gboolean {
+        auto* wait = static_cast<Wait*>(data);
+        auto browser = kw::WebpageViewController::shared();
+        auto& page = browser ? browser->webpageView() : nullptr;
+        if (!page || page->isLoading() || page->url() != wait->url)
+            return G_SOURCE_CONTINUE;
+        wait->then();
+        delete wait;
+        return G_SOURCE_REMOVE;
+    }, new Wait{std::move(url), std::move(then)});
+}
+
+// The entry page opened in the app (entry-open app, entry-memory app).
+int openEntryInApp(const char* bundle, const std::shared_ptr<kw::Feed>& feed, bool memory, std::string browse)
+{
+    static auto launcher = launchApp(bundle);
+    if (!launcher)
+        return 1;
+    auto* navigation = firstTab(*launcher);
+    if (!navigation || feed->entryCount() == 0) {
+        std::fprintf(stderr, "kitewing-desktop-bench: the bundle's first tab has no stack, or the feed no entries\n");
+        return 1;
+    }
+    struct Open {
+        kw::NavigationController* navigation;
+        std::shared_ptr<kw::Feed> feed;
+        bool memory;
+        std::string browse;
+    };
+    g_timeout_add(300, +[](gpointer data) -> gboolean {
+        std::unique_ptr<Open> open(static_cast<Open*>(data));
+        auto start = Clock::now();
+        auto entry = std::make_shared<TimedEntry>(open->feed, 0, false);
+        std::weak_ptr<TimedEntry> weak = entry;
+        entry->loaded = [start, measureMemory = open->memory, address = open->browse, weak] {
+            if (!measureMemory) {
+                std::printf("%.1f\n", msSince(start));
+                std::fflush(stdout);
+                std::_Exit(0);
+            }
+            auto screen = weak.lock();
+            const auto& links = screen->entry()->links();
+            std::string url = !address.empty() ? address : (links && !links->empty() ? links->front()->href().value_or("") : "");
+            screen->gotoWebpageView(url);
+            whenBrowserLoaded(url, [] { reportMemorySoon(); });
+        };
+        open->navigation->pushViewController(entry, false);
+        return G_SOURCE_REMOVE;
+    }, new Open{navigation, feed, memory, std::move(browse)});
+    return 0;
+}
+
+// The same page in a bare WebKitWebView (entry-open bare, entry-memory bare).
+int openEntryBare(const char* bundle, const std::shared_ptr<kw::Feed>& feed, bool memory)
+{
+    // The bundle's configuration and resources, as the app reads them, without the app.
+    auto data = std::filesystem::temp_directory_path() / ("kitewing-bench-" + std::to_string(getpid()));
+    auto opened = kw::AppLauncher::open(bundle, data);
+    if (!opened || feed->entryCount() == 0) {
+        std::fprintf(stderr, "kitewing-desktop-bench: cannot open the bundle, or the feed has no entries\n");
+        return 1;
+    }
+    static auto launcher = std::move(opened).value();
+    const kw::Value& plist = kw::GlobalVariables::getPlist();
+    const kw::Value& modules = plist["modules"];
+    static auto page = kw::EntryPage::build(*feed, *feed->entries().front(), modules[std::size_t(0)], plist);
+
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 320, 480);
+    GtkWidget* web = webkit_web_view_new();
+    gtk_window_set_child(GTK_WINDOW(window), web);
+    gtk_window_present(GTK_WINDOW(window));
+    static bool reportMemory = memory;
+    g_timeout_add(300, +[](gpointer view) -> gboolean {
+        static auto start = Clock::now();
+        start = Clock::now();
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                             if (event != WEBKIT_LOAD_FINISHED)
+                                 return;
+                             if (reportMemory)
+                                 return reportMemorySoon();
+                             std::printf("%.1f\n", msSince(start));
+                             std::fflush(stdout);
+                             std::_Exit(0);
+                         }),
+                         nullptr);
+        webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.html.c_str(), page.baseURL ? page.baseURL->c_str() : nullptr);
+        return G_SOURCE_REMOVE;
+    }, web);
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: kitewing-desktop-bench first-frame bare|app\n"
-                         "       kitewing-desktop-bench web-memory bare|app FILE.html\n");
+                         "       kitewing-desktop-bench web-memory bare|app FILE.html\n"
+                         "       kitewing-desktop-bench entry-open bare|app BUNDLE FEED.xml\n"
+                         "       kitewing-desktop-bench entry-memory bare|app BUNDLE FEED.xml [URL]\n");
     return 64;
 }
 
@@ -185,6 +357,13 @@ int main(int argc, char** argv)
             webkit_web_view_load_html(WEBKIT_WEB_VIEW(web), html.c_str(), "file:///");
             gtk_window_present(GTK_WINDOW(window));
         }
+    } else if ((what == "entry-open" || what == "entry-memory") && argc >= 5) {
+        kw::Platform::install(kw::createGtkPlatform());
+        auto feed = readFeed(argv[4]);
+        bool memory = what == "entry-memory";
+        int status = app ? openEntryInApp(argv[3], feed, memory, argc >= 6 ? argv[5] : "") : openEntryBare(argv[3], feed, memory);
+        if (status != 0)
+            return status;
     } else {
         return usage();
     }
