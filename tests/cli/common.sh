@@ -8,9 +8,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The demo server on a free port, and a copy of the demo bundle pointed at it in $work/demo:
-# start_demo_server SOURCE_TREE. Sets $port; the server stops when the test exits.
+# start_demo_server SOURCE_TREE. Sets $port; the server stops when the test exits. The requests it
+# answered are logged in $work/server.log.
 start_demo_server() {
-  "$1/scripts/demo-server" --port 0 --port-file "$work/port" &
+  "$1/scripts/demo-server" --port 0 --port-file "$work/port" --log 2>"$work/server.log" &
   server=$!
   trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
   for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done

@@ -4,6 +4,9 @@
     png.py size FILE                      prints "WIDTH HEIGHT"
     png.py colourful FILE X0 Y0 X1 Y1     exit 0 when the box holds a strongly coloured pixel (a photo, not
                                           the greys and the one tint of the app's own drawing)
+    png.py near FILE R G B TOL X0 Y0 X1 Y1
+                                          exit 0 when the box holds a pixel within TOL of the colour in
+                                          each channel
     png.py diff A B                       prints the mean difference per channel (0 to 255); exit 1 when the
                                           sizes differ
 """
@@ -85,6 +88,16 @@ def main(argv):
             for x in range(max(0, x0), min(width, x1)):
                 r, g, b = rows[y][x]
                 if max(r, g, b) - min(r, g, b) > 90:
+                    return 0
+        return 1
+    if command == "near" and len(argv) == 11:
+        width, height, rows = read(argv[2])
+        colour = [int(v) for v in argv[3:6]]
+        tolerance = int(argv[6])
+        x0, y0, x1, y1 = (int(v) for v in argv[7:])
+        for y in range(max(0, y0), min(height, y1)):
+            for x in range(max(0, x0), min(width, x1)):
+                if all(abs(c - want) <= tolerance for c, want in zip(rows[y][x], colour)):
                     return 0
         return 1
     if command == "diff" and len(argv) == 4:

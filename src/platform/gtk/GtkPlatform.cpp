@@ -15,6 +15,10 @@
 #include "platform/ui/WindowAlertPresenter.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <X11/extensions/XTest.h>
+#include <gdk/x11/gdkx.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -130,23 +134,89 @@ private:
         double zoom = m_run.desktop->screen().zoom();
         return {location.x * zoom, location.y * zoom};
     }
+    // A web page or a video owns its part of the window: the tree's pointer entry points never
+    // reach it, so a press that starts there is played through the display server as a real
+    // pointer, the way a user's press comes (the page follows its links, the window watches).
+    // So is a press on the tree where it draws over a native (the bar over a page running under
+    // it), which the window must take from the native.
     void down(Point location)
     {
-        if (isOpen())
-            m_run.desktop->screen().pointerDown(pixels(location).x, pixels(location).y);
+        if (!isOpen())
+            return;
+        Point at = pixels(location);
+        auto& screen = m_run.desktop->screen();
+        bool overNative = screen.nativeChildAt(at.x, at.y) || screen.coveredNativeAt(at.x, at.y);
+        m_serverPointer = overNative && serverPointer(at, ServerPointer::Press);
+        if (!m_serverPointer)
+            m_run.desktop->screen().pointerDown(at.x, at.y);
     }
     void move(Point location)
     {
-        if (isOpen())
-            m_run.desktop->screen().pointerMoved(pixels(location).x, pixels(location).y);
+        if (!isOpen())
+            return;
+        Point at = pixels(location);
+        if (!m_serverPointer || !serverPointer(at, ServerPointer::Move))
+            m_run.desktop->screen().pointerMoved(at.x, at.y);
     }
     void up(Point location)
     {
-        if (isOpen())
-            m_run.desktop->screen().pointerUp(pixels(location).x, pixels(location).y);
+        if (!isOpen())
+            return;
+        Point at = pixels(location);
+        if (!m_serverPointer || !serverPointer(at, ServerPointer::Release))
+            m_run.desktop->screen().pointerUp(at.x, at.y);
+        m_serverPointer = false;
+    }
+
+    enum class ServerPointer { Press, Move, Release };
+
+    // Moves the X server's pointer to `at` (screen widget pixels) and presses, moves or releases
+    // its first button there, through the XTest extension; false where that cannot be done (not
+    // an X11 display, no XTest).
+    bool serverPointer(Point at, ServerPointer what)
+    {
+#ifdef GDK_WINDOWING_X11
+        GtkWidget* widget = m_run.desktop->screen().widget();
+        GtkNative* native = gtk_widget_get_native(widget);
+        if (!native)
+            return false;
+        GdkSurface* surface = gtk_native_get_surface(native);
+        if (!surface || !GDK_IS_X11_SURFACE(surface))
+            return false;
+        Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+            return false;
+        graphene_point_t inWidget = GRAPHENE_POINT_INIT(static_cast<float>(at.x), static_cast<float>(at.y));
+        graphene_point_t inNative;
+        if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &inWidget, &inNative))
+            return false;
+        double surfaceX = 0;
+        double surfaceY = 0;
+        gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+        ::Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        ::Window root = DefaultRootWindow(display);
+        XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), root, static_cast<int>(std::lround(inNative.x + surfaceX)),
+                              static_cast<int>(std::lround(inNative.y + surfaceY)), &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+        if (what != ServerPointer::Move)
+            XTestFakeButtonEvent(display, 1, what == ServerPointer::Press, CurrentTime);
+        XFlush(display);
+        return true;
+#else
+        (void)at;
+        (void)what;
+        return false;
+#endif
     }
 
     Run& m_run;
+    bool m_serverPointer = false;
 };
 
 void onActivate(GtkApplication* application, gpointer data)

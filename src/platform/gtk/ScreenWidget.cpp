@@ -176,6 +176,15 @@ gboolean onLegacyEvent(GtkEventControllerLegacy* controller, GdkEvent* event, gp
             || gdk_button_event_get_button(event) == GDK_BUTTON_PRIMARY;
         if (!primary)
             return FALSE;
+        // Where the tree draws over a native (the bar over a page that runs under it), the press
+        // is the tree's: GTK would give it to the native below, so it is taken here, before the
+        // native sees it, and played to the tree until the button is let go.
+        if (type == GDK_BUTTON_PRESS && owner->coveredNativeAt(x, y)) {
+            owner->beginCoveredPress(x, y);
+            return TRUE;
+        }
+        if (owner->continueCoveredPress(type == GDK_BUTTON_RELEASE, type == GDK_SCROLL, x, y))
+            return TRUE;
         if (type == GDK_BUTTON_PRESS)
             owner->observePointerDown(x, y);
         else if (type == GDK_MOTION_NOTIFY)
@@ -650,7 +659,36 @@ bool ScreenWidget::keyPressed(unsigned keyval, unsigned modifiers)
 bool ScreenWidget::nativeChildAt(double x, double y) const
 {
     GtkWidget* picked = gtk_widget_pick(m_widget, x, y, GTK_PICK_DEFAULT);
-    return picked && picked != m_widget;
+    if (!picked || picked == m_widget)
+        return false;
+    // GTK picks natives by their allocation alone; the tree may draw over one.
+    auto hit = m_window->hitTest(toPoints(x, y), nullptr);
+    return !hit || hit->isNativeView();
+}
+
+bool ScreenWidget::coveredNativeAt(double x, double y) const
+{
+    GtkWidget* picked = gtk_widget_pick(m_widget, x, y, GTK_PICK_DEFAULT);
+    return picked && picked != m_widget && !nativeChildAt(x, y);
+}
+
+void ScreenWidget::beginCoveredPress(double x, double y)
+{
+    m_coveredPress = true;
+    pointerDown(x, y);
+}
+
+bool ScreenWidget::continueCoveredPress(bool released, bool scroll, double x, double y)
+{
+    if (!m_coveredPress || scroll)
+        return false;
+    if (released) {
+        m_coveredPress = false;
+        pointerUp(x, y);
+    } else {
+        pointerMoved(x, y);
+    }
+    return true;
 }
 
 namespace {

@@ -74,8 +74,16 @@ public:
     // True when the key was used.
     bool keyPressed(unsigned keyval, unsigned modifiers);
 
-    // Whether a native child of the widget is what lies at (x, y): input there is the page's.
+    // Whether a native child of the widget is what lies at (x, y), with nothing of the tree drawn
+    // over it there: input there is the page's.
     bool nativeChildAt(double x, double y) const;
+    // Whether the tree draws over a native child at (x, y) (a bar over a page that runs under it):
+    // GTK would hand input there to the native, but it is the tree's.
+    bool coveredNativeAt(double x, double y) const;
+    // A press at such a place, played to the tree; then its moves and its release (true while
+    // one is going on; scrolls are not part of it).
+    void beginCoveredPress(double x, double y);
+    bool continueCoveredPress(bool released, bool scroll, double x, double y);
 
     // Input over a native child stays the native's, but the window is shown it as touches
     // (Window::observeEvent), so it can watch the page: a press, its moves and its release as one
@@ -127,6 +135,7 @@ private:
     std::vector<_GtkWidget*> m_children;
     // The press over a native being shown to the window, and the last such click, for tap counts.
     std::shared_ptr<Touch> m_observed;
+    bool m_coveredPress = false;
     Point m_observedStart;
     double m_lastObservedTapTime = -1;
     Point m_lastObservedTap;

@@ -484,5 +484,30 @@ TEST_F(EntryScreenTest, LayoutRestoresTheScrollPosition)
     snapshot("entry-landscape");
 }
 
+// Back from the in-app browser, the previous/next control on the bar answers a finger again.
+TEST_F(EntryScreenTest, NextByTouchAfterReturningFromTheBrowser)
+{
+    auto entryScreen = open(2);
+    screen.tap({185, 42});
+    screen.settle();
+    auto shown = std::dynamic_pointer_cast<EntryViewController>(navigation->viewControllers().back());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->storyIndex(), 3);
+
+    // A finger on a link in the page is also a tap the window hears.
+    NotificationCenter::defaultCenter().post(SnoopWindow::singleTapNotification);
+    shown->gotoWebpageView("http://gazette.example/more");
+    screen.wait(1);
+    ASSERT_EQ(navigation->topViewController(), browser.get());
+    screen.tap({30, 42});
+    screen.wait(1);
+    ASSERT_EQ(navigation->topViewController(), shown.get());
+    screen.tap({185, 42});
+    screen.settle();
+    auto next = std::dynamic_pointer_cast<EntryViewController>(navigation->viewControllers().back());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->storyIndex(), 4);
+}
+
 } // namespace
 } // namespace kw
