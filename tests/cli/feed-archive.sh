@@ -11,24 +11,27 @@ expect() { # what, expected, actual
 }
 
 g=http://www.valleygazette.example.com/2026/12
+frost="http://127.0.0.1:8765/articles/frost.htmlWeather: frost warning tonight"
 first="$g/10/bridge
 $g/09/cafe
-$g/09/frostWeather: frost warning tonight
-ad-2026-12-08"
+$frost
+ad-2026-12-08
+video-2026-12-08-snow"
 expect "first run" "$first" "$("$kitewing" feed "$feeds/news.xml" --data-dir "$work/data" --archive "Top Stories" 2>/dev/null | titles)"
 [ -f "$work/data/Documents/feed_archives/Top_Stories" ] || fail "no archive file Top_Stories"
 
-# The later version has a new story on top, an updated bridge story and no sponsored item: the
-# sponsored item stays, after the fresh ones.
+# The later version has a new story on top, an updated bridge story and neither the sponsored item
+# nor the video: those stay, after the fresh ones.
 second="$g/12/rink
 $g/10/bridge
 $g/09/cafe
-$g/09/frostWeather: frost warning tonight
-ad-2026-12-08"
+$frost
+ad-2026-12-08
+video-2026-12-08-snow"
 out=$("$kitewing" feed "$feeds/news-later.xml" --data-dir "$work/data" --archive "Top Stories" 2>"$work/err")
 expect "second run" "$second" "$(titles <<<"$out")"
 # Standard output stays the JSON; where it went is said on standard error.
-expect "where the archive is" "Stored 5 entries in $work/data/Documents/feed_archives/Top_Stories" "$(cat "$work/err")"
+expect "where the archive is" "Stored 6 entries in $work/data/Documents/feed_archives/Top_Stories" "$(cat "$work/err")"
 python3 -c 'import json,sys; t=json.load(sys.stdin)["entries"][1]["title"]; sys.exit(0 if "(updated)" in t else 1)' <<<"$out" \
   || fail "the fresh copy of a known story did not replace the old one"
 

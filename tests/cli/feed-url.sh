@@ -52,7 +52,7 @@ $(cat "$work/err")"
   if [ "$expected" != 0 ] && [ -s "$work/out" ]; then fail "$label: printed on stdout although it failed"; fi
 }
 
-read_feed='^Processing\.\.\. 4 entries$'
+read_feed='^Processing\.\.\. 5 entries$'
 #    exit  last line on standard error                                   arguments
 row  0     "$read_feed"                                                    feed "$base/news.xml"
 row  0     "$read_feed"                                                    feed "  $base/news.xml  "
@@ -91,8 +91,8 @@ cp "$www/news.xml" "$work/news:today.xml"
 "$kitewing" feed "$base/news.xml" >"$work/out" 2>"$work/err"
 size=$(stat -c %s "$feeds/news.xml")
 [ "$(cat "$work/err")" = "Downloading... $size bytes of $size (100%)
-Processing... 4 entries" ] || fail "news.xml: stderr is not just the progress: $(cat "$work/err")"
-[ "$(python3 -c 'import json,sys; print(len(json.load(sys.stdin)["entries"]))' <"$work/out")" = 4 ] || fail "news.xml: not 4 entries"
+Processing... 5 entries" ] || fail "news.xml: stderr is not just the progress: $(cat "$work/err")"
+[ "$(python3 -c 'import json,sys; print(len(json.load(sys.stdin)["entries"]))' <"$work/out")" = 5 ] || fail "news.xml: not 5 entries"
 
 # -v, before or after the command: the app's log lines as the app writes them, each on its own line.
 logline='^<0x[0-9a-f]+ FeedParser\.cpp:\([0-9]+\)> starting to download and parse$'
@@ -100,7 +100,7 @@ for args in "-v feed $base/news.xml" "feed $base/news.xml --verbose"; do
   # shellcheck disable=SC2086
   "$kitewing" $args >/dev/null 2>"$work/err" || fail "$args: exit status $?"
   grep -Eq "$logline" "$work/err" || fail "$args: no log line: $(cat "$work/err")"
-  grep -qx "Processing... 4 entries" "$work/err" || fail "$args: progress lost among the log lines"
+  grep -qx "Processing... 5 entries" "$work/err" || fail "$args: progress lost among the log lines"
 done
 # On a terminal the progress line is redrawn in place; a log line must end it first, not be glued on.
 if command -v script >/dev/null; then

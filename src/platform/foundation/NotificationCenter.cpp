@@ -43,6 +43,14 @@ NotificationCenter::ObserverToken NotificationCenter::addObserver(std::string na
     return registration->token;
 }
 
+void NotificationCenter::removeObservers(std::initializer_list<ObserverToken*> tokens)
+{
+    for (auto* token : tokens) {
+        removeObserver(*token);
+        *token = 0;
+    }
+}
+
 void NotificationCenter::removeObserver(ObserverToken token)
 {
     // Declared before the lock so that the observer and whatever it captured are destroyed after

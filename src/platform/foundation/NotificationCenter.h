@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,8 @@ public:
     ObserverToken addObserver(std::string name, const void* object, Observer observer);
     // Removing a token twice, or zero, does nothing.
     void removeObserver(ObserverToken token);
+    // Removes each and sets it to zero: a screen letting go of its observers in one line.
+    void removeObservers(std::initializer_list<ObserverToken*> tokens);
 
     void post(std::string name, const void* object = nullptr, std::any userInfo = {});
     void post(const Notification& notification);

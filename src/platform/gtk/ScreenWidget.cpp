@@ -700,18 +700,24 @@ double loopSeconds()
 
 } // namespace
 
-void ScreenWidget::observePointerDown(double x, double y)
+std::shared_ptr<Touch> ScreenWidget::observedTouch(Point location, double now) const
 {
-    if (m_observed || !nativeChildAt(x, y))
-        return;
-    Point location = toPoints(x, y);
-    double now = loopSeconds();
     auto touch = std::make_shared<Touch>();
     touch->setLocation(location);
     touch->setWindow(m_window.get());
     touch->setView(m_window->hitTest(location, nullptr));
     touch->setPhase(TouchPhase::Began);
     touch->setTimestamp(now);
+    return touch;
+}
+
+void ScreenWidget::observePointerDown(double x, double y)
+{
+    if (m_observed || !nativeChildAt(x, y))
+        return;
+    Point location = toPoints(x, y);
+    double now = loopSeconds();
+    auto touch = observedTouch(location, now);
     // Tap counts as the tree's touches have them.
     bool again = m_lastObservedTapTime >= 0 && now - m_lastObservedTapTime <= TouchInput::multipleTapInterval
         && m_lastObservedTap.distanceTo(location) <= TouchInput::multipleTapDistance;
@@ -757,14 +763,9 @@ void ScreenWidget::observeScroll(double x, double y)
         return;
     Point location = toPoints(x, y);
     double now = loopSeconds();
-    auto touch = std::make_shared<Touch>();
-    touch->setLocation(location);
-    touch->setWindow(m_window.get());
-    touch->setView(m_window->hitTest(location, nullptr));
+    auto touch = observedTouch(location, now);
     // No tap count: a scroll is never a tap, and it goes nowhere, so it is no swipe either.
     touch->setTapCount(0);
-    touch->setTimestamp(now);
-    touch->setPhase(TouchPhase::Began);
     m_window->observeEvent(Event({touch}, now));
     touch->setPhase(TouchPhase::Ended);
     m_window->observeEvent(Event({touch}, now));

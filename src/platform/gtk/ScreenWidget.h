@@ -109,6 +109,9 @@ private:
     };
 
     Point toPoints(double x, double y) const { return {x / m_zoom, y / m_zoom}; }
+    // A finger landing at `location` (points) now, on the view the tree has there, shown to the
+    // window as it watches a native.
+    std::shared_ptr<Touch> observedTouch(Point location, double now) const;
     void displayRequested();
     // The natives in the tree now, in painter order; children added and removed to match.
     void syncNatives();

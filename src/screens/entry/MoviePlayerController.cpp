@@ -73,11 +73,7 @@ MoviePlayerController::~MoviePlayerController()
 
 void MoviePlayerController::stopObserving()
 {
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.removeObserver(m_loadStateObserver);
-    centre.removeObserver(m_finishedObserver);
-    m_loadStateObserver = 0;
-    m_finishedObserver = 0;
+    NotificationCenter::defaultCenter().removeObservers({&m_loadStateObserver, &m_finishedObserver});
 }
 
 void MoviePlayerController::hideActivityView()

@@ -15,16 +15,6 @@ namespace kw {
 
 namespace {
 
-// Lets go of a player's finished and load-state observers.
-void stopObserving(NotificationCenter::ObserverToken& finished, NotificationCenter::ObserverToken& loadState)
-{
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.removeObserver(finished);
-    centre.removeObserver(loadState);
-    finished = 0;
-    loadState = 0;
-}
-
 constexpr double navigationBarSlideDuration = 1.0;
 constexpr double activityBoxSize = 150;
 
@@ -160,7 +150,7 @@ void MasterController::movieFinishedCallback(const Notification& notification)
 
 void MasterController::stopPlayer()
 {
-    stopObserving(m_finishedObserver, m_loadStateObserver);
+    NotificationCenter::defaultCenter().removeObservers({&m_finishedObserver, &m_loadStateObserver});
     if (!m_moviePlayer)
         return;
     auto player = std::move(m_moviePlayer);

@@ -438,74 +438,72 @@ TEST_F(GtkWebViewTest, AnAnswerArrivingAfterTheBackendIsGoneIsDropped)
     EXPECT_FALSE(viewAnswered);
 }
 
-// Resident memory of this process and every process it started (WebKit's web and network
-// processes, and the sandbox launchers between), in KiB; ownKiB gets this process's part.
-long residentKiB(long* ownKiB = nullptr)
+// A process this one started (WebKit's web and network processes, and the sandbox launchers
+// between), or this one.
+struct OwnProcess {
+    int pid = 0;
+    std::string name;
+    long residentKiB = 0;
+};
+
+// This process and every process it started, read from /proc.
+std::vector<OwnProcess> ownProcesses()
 {
     std::map<int, int> parents;
-    std::map<int, long> resident;
+    std::map<int, OwnProcess> all;
     DIR* proc = opendir("/proc");
     while (dirent* entry = readdir(proc)) {
         int pid = std::atoi(entry->d_name);
         if (pid <= 0)
             continue;
+        OwnProcess process{pid, {}, 0};
         std::ifstream status("/proc/" + std::string(entry->d_name) + "/status");
         std::string line;
         while (std::getline(status, line)) {
             std::istringstream fields(line);
             std::string key;
-            long value = 0;
-            fields >> key >> value;
-            if (key == "PPid:")
-                parents[pid] = static_cast<int>(value);
+            fields >> key;
+            if (key == "Name:")
+                fields >> process.name;
+            else if (key == "PPid:")
+                fields >> parents[pid];
             else if (key == "VmRSS:")
-                resident[pid] = value;
+                fields >> process.residentKiB;
         }
+        all[pid] = process;
     }
     closedir(proc);
-    long total = 0;
-    for (auto& [pid, kib] : resident) {
+    std::vector<OwnProcess> own;
+    for (auto& [pid, process] : all) {
         for (int at = pid; at > 1; at = parents.count(at) ? parents[at] : 0) {
             if (at == getpid()) {
-                total += kib;
-                if (pid == getpid() && ownKiB)
-                    *ownKiB = kib;
+                own.push_back(process);
                 break;
             }
         }
+    }
+    return own;
+}
+
+// Resident memory of this process and every process it started, in KiB; ownKiB gets this
+// process's part.
+long residentKiB(long* ownKiB = nullptr)
+{
+    long total = 0;
+    for (auto& process : ownProcesses()) {
+        total += process.residentKiB;
+        if (process.pid == getpid() && ownKiB)
+            *ownKiB = process.residentKiB;
     }
     return total;
 }
 
-// The web processes this process started (WebKit's, possibly under sandbox launchers).
+// The web processes this process started (the name is cut to 15 characters).
 int webProcesses()
 {
-    std::map<int, int> parents;
-    std::vector<int> web;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        int pid = std::atoi(entry->d_name);
-        if (pid <= 0)
-            continue;
-        std::ifstream status("/proc/" + std::string(entry->d_name) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.starts_with("Name:") && line.find("WebKitWebProces") != std::string::npos)
-                web.push_back(pid);
-            else if (line.starts_with("PPid:"))
-                parents[pid] = std::atoi(line.c_str() + 5);
-        }
-    }
-    closedir(proc);
     int count = 0;
-    for (int pid : web) {
-        for (int at = pid; at > 1; at = parents.count(at) ? parents[at] : 0) {
-            if (at == getpid()) {
-                ++count;
-                break;
-            }
-        }
-    }
+    for (auto& process : ownProcesses())
+        count += process.name.find("WebKitWebProces") != std::string::npos;
     return count;
 }
 
