@@ -190,7 +190,8 @@ private:
         int minor = 0;
         if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
             return false;
-        graphene_point_t inWidget = GRAPHENE_POINT_INIT(static_cast<float>(at.x), static_cast<float>(at.y));
+        graphene_point_t inWidget;
+        graphene_point_init(&inWidget, static_cast<float>(at.x), static_cast<float>(at.y));
         graphene_point_t inNative;
         if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &inWidget, &inNative))
             return false;
