@@ -121,6 +121,14 @@ void WebpageViewController::setShared(const std::shared_ptr<WebpageViewControlle
     s_shared = controller;
 }
 
+std::shared_ptr<WebView> WebpageViewController::makePageView(const Rect& frame)
+{
+    auto page = std::make_shared<WebView>(frame);
+    page->setDelegate(std::static_pointer_cast<WebViewDelegate>(self()));
+    page->setScalesPageToFit(true);
+    return page;
+}
+
 std::shared_ptr<WebpageViewController> WebpageViewController::self()
 {
     return std::static_pointer_cast<WebpageViewController>(shared_from_this());
@@ -132,9 +140,7 @@ void WebpageViewController::viewDidLoad()
     const Value& plist = GlobalVariables::getPlist();
     const Value& configuration = plist["configuration"];
 
-    m_webpageView = std::make_shared<WebView>(Rect {0, 44, 320, 372});
-    m_webpageView->setDelegate(std::static_pointer_cast<WebViewDelegate>(self()));
-    m_webpageView->setScalesPageToFit(true);
+    m_webpageView = makePageView(Rect {0, 44, 320, 372});
 
     m_toolbar = std::make_shared<Toolbar>(Rect {0, 416, 320, Toolbar::height});
     if (!configuration.isAbsent())
@@ -251,6 +257,16 @@ void WebpageViewController::showWebPageView()
     if (m_feed && m_storyIndex >= 0 && std::size_t(m_storyIndex) < m_feed->entries().size())
         m_entry = m_feed->entries()[std::size_t(m_storyIndex)];
     hideFailure();
+    // Each opening starts a history of its own: the last opening's pages and the blank page it
+    // was left with must not be where Back leads.
+    if (m_pageViewUsed) {
+        auto fresh = makePageView(m_webpageView->frame());
+        m_webpageView->setDelegate({});
+        view()->insertSubviewBelow(fresh, *m_webpageView);
+        m_webpageView->removeFromSuperview();
+        m_webpageView = std::move(fresh);
+    }
+    m_pageViewUsed = true;
     if (canMakeURL(m_entryURL))
         m_webpageView->loadRequest(m_entryURL);
     else

@@ -109,6 +109,7 @@ public:
 
 private:
     std::shared_ptr<WebpageViewController> self();
+    std::shared_ptr<WebView> makePageView(const Rect& frame);
     void showFailure(const std::string& error);
     void hideFailure();
     // Puts the navigation bar back where it rests, sliding over `duration` seconds.
@@ -132,6 +133,8 @@ private:
     bool m_shareEmail = false;
     bool m_makeFavorite = false;
     bool m_toModalView = false;
+    // An opening has loaded into the page view: the next one gets a fresh view.
+    bool m_pageViewUsed = false;
     std::shared_ptr<View> m_failureView;
     std::shared_ptr<Label> m_failureTitle;
     std::shared_ptr<Label> m_failureReason;

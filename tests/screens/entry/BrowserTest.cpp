@@ -157,11 +157,10 @@ TEST_F(BrowserTest, OpeningLoadsTheAddressWithTheToolbarBuilt)
     EXPECT_EQ(browser->safariButton()->title(), "Safari");
     EXPECT_EQ(browser->forwardButton()->width(), 50);
 
-    // An address that cannot be made into a URL starts nothing.
-    auto before = engine().loads().size();
+    // An address that cannot be made into a URL starts nothing (in the page view of that opening).
     browser->setEntryURL("not an address");
     browser->showWebPageView();
-    EXPECT_EQ(engine().loads().size(), before);
+    EXPECT_TRUE(engine().loads().empty());
 }
 
 TEST_F(BrowserTest, TheSpinnerTakesTheReloadButtonsPlaceWhileLoading)
@@ -240,6 +239,28 @@ TEST_F(BrowserTest, LeavingBlanksThePageButAModalScreenDoesNot)
     EXPECT_FALSE(browser->progressView());
     ASSERT_TRUE(engine().loads().back().html);
     EXPECT_EQ(*engine().loads().back().html, "<html></html>");
+}
+
+// Opened again on another address, Back does not lead to the blank page the last opening was
+// left with, nor to its pages.
+TEST_F(BrowserTest, EachOpeningHasAHistoryOfItsOwn)
+{
+    start();
+    open("http://127.0.0.1:9/first");
+    engine().finishLoad();
+    engine().navigate("http://127.0.0.1:9/first-more", WebViewNavigationType::LinkClicked);
+    engine().finishLoad();
+    navigation->popViewControllerAnimated(true);
+    screen.wait(0.5);
+    engine().finishLoad();
+
+    open("http://127.0.0.1:9/second");
+    EXPECT_EQ(engine().loads().size(), 1u);
+    engine().finishLoad();
+    EXPECT_FALSE(browser->backButton()->isEnabled());
+    EXPECT_FALSE(browser->webpageView()->canGoBack());
+    EXPECT_EQ(browser->webpageView()->superview(), browser->view().get());
+    EXPECT_EQ(browser->webpageView()->frame(), Rect(0, 0, 320, 372));
 }
 
 TEST_F(BrowserTest, AFailedLoadStopsTheSpinnerAndSaysWhy)
