@@ -19,3 +19,11 @@ start_demo_server() {
   cp -r "$1/examples/demo" "$work/demo"
   sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$work/demo/global.plist"
 }
+
+# Desktop tests: exit 77 (skipped) without a display; scripts/test runs them inside xvfb-run.
+require_display() {
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "no display: skipped (scripts/test runs it inside xvfb-run)"
+    exit 77
+  fi
+}

@@ -3,8 +3,9 @@
 #include "feed/text/XMLEntities.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "support/JavaScript.h"
 
-#include <duktape.h>
+
 #include <gtest/gtest.h>
 
 namespace kw {
@@ -100,42 +101,7 @@ TEST(Entry, EntryObjectExample)
 }
 
 // Runs the entry object in a real JavaScript engine and reads the fields back.
-class Script {
-public:
-    Script() { m_context = duk_create_heap_default(); }
-    ~Script() { duk_destroy_heap(m_context); }
-
-    bool run(const std::string& source)
-    {
-        bool ok = duk_peval_string(m_context, source.c_str()) == 0;
-        if (!ok)
-            m_error = duk_safe_to_string(m_context, -1);
-        duk_pop(m_context);
-        return ok;
-    }
-    std::string error() const { return m_error; }
-    std::optional<std::string> global(const char* name, const char* property = nullptr)
-    {
-        duk_get_global_string(m_context, name);
-        if (property) {
-            if (!duk_is_object(m_context, -1)) {
-                duk_pop(m_context);
-                return std::nullopt;
-            }
-            duk_get_prop_string(m_context, -1, property);
-            duk_remove(m_context, -2);
-        }
-        std::optional<std::string> result;
-        if (duk_is_string(m_context, -1))
-            result = duk_get_string(m_context, -1);
-        duk_pop(m_context);
-        return result;
-    }
-
-private:
-    duk_context* m_context = nullptr;
-    std::string m_error;
-};
+using Script = test::JavaScript;
 
 TEST(Entry, EntryObjectIsValidScriptWhateverTheFeedHolds)
 {

@@ -11,10 +11,7 @@ source=$2
 png="python3 $source/tests/cli/png.py"
 export KITEWING_NETWORK=wifi
 
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "no display: skipped (scripts/test runs it inside xvfb-run)"
-  exit 77
-fi
+require_display
 
 start_demo_server "$source"
 

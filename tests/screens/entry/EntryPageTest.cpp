@@ -10,10 +10,12 @@
 #include "platform/headless/HeadlessWebView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "support/JavaScript.h"
 #include "support/MainLoop.h"
+#include "support/TempBundle.h"
 #include "support/TempFolder.h"
 
-#include <duktape.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -23,40 +25,13 @@ namespace {
 
 // A JavaScript engine with a stand-in document: getElementById hands out one object per id, so a
 // script that sets an element's property can be checked for the value it set.
-class Script {
+class Script : public test::JavaScript {
 public:
     Script()
     {
-        m_context = duk_create_heap_default();
         run("var ran = false; function evil() { ran = true; } var alert = evil; var elements = {};"
             "var document = { getElementById: function(id) { if (!elements[id]) elements[id] = { style: {} }; return elements[id]; } };");
     }
-    ~Script() { duk_destroy_heap(m_context); }
-    Script(const Script&) = delete;
-    Script& operator=(const Script&) = delete;
-
-    bool run(const std::string& source)
-    {
-        bool ok = duk_peval_string(m_context, source.c_str()) == 0;
-        if (!ok)
-            m_error = duk_safe_to_string(m_context, -1);
-        duk_pop(m_context);
-        return ok;
-    }
-    // The value of an expression as text.
-    std::string value(const std::string& expression)
-    {
-        std::string result;
-        if (duk_peval_string(m_context, ("String(" + expression + ")").c_str()) == 0)
-            result = duk_safe_to_string(m_context, -1);
-        duk_pop(m_context);
-        return result;
-    }
-    const std::string& error() const { return m_error; }
-
-private:
-    duk_context* m_context = nullptr;
-    std::string m_error;
 };
 
 // The text between the page's first "<script ...>" and the first "</script>" after it: what the
@@ -102,21 +77,17 @@ class EntryPageTest : public ::testing::Test {
 protected:
     EntryPageTest()
     {
-        m_savedBundle = Paths::bundleFolder();
-        Paths::setBundleFolder(m_bundle.path());
         EntryPage::setIsPageLoaded(false);
     }
     ~EntryPageTest() override
     {
-        Paths::setBundleFolder(m_savedBundle);
         EntryPage::setIsPageLoaded(false);
     }
 
     HeadlessURLOpener& opener() { return static_cast<HeadlessPlatform&>(*Platform::current()).headlessURLOpener(); }
 
     test::MainLoop platform;
-    test::TempFolder m_bundle;
-    std::filesystem::path m_savedBundle;
+    test::TempBundle m_bundle;
     std::shared_ptr<Feed> feed = Feed::create();
 };
 

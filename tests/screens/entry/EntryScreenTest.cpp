@@ -27,6 +27,7 @@
 #include "screens/entry/WebpageViewController.h"
 #include "screens/feed/SnoopWindow.h"
 #include "support/MainLoop.h"
+#include "support/TempBundle.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +54,6 @@ protected:
     {
         NetworkCheck::resetForTesting();
         MoviePlayerController::resetForTesting();
-        m_savedBundle = Paths::bundleFolder();
-        Paths::setBundleFolder(m_bundle.path());
         configure(configuration());
         screen.setWindow(std::make_shared<SnoopWindow>(Rect {0, 0, 320, 480}));
         WebpageViewController::setShared(browser);
@@ -69,7 +68,6 @@ protected:
         WebpageViewController::setShared(nullptr);
         MoviePlayerController::resetForTesting();
         GlobalVariables::resetForTesting();
-        Paths::setBundleFolder(m_savedBundle);
         NetworkCheck::resetForTesting();
         AppState::setAdDidHideStatusBar(false);
     }
@@ -138,8 +136,7 @@ protected:
 
     test::MainLoop platform;
     HeadlessScreen screen;
-    test::TempFolder m_bundle;
-    std::filesystem::path m_savedBundle;
+    test::TempBundle m_bundle;
     std::shared_ptr<Feed> feed = Feed::create();
     std::shared_ptr<SegmentedControl> control = std::make_shared<SegmentedControl>(std::vector<std::string> {"Up", "Down"});
     std::shared_ptr<WebpageViewController> browser = std::make_shared<WebpageViewController>();

@@ -2,6 +2,7 @@
 #include "screens/entry/QuorvaneMoviePlayerViewController.h"
 
 #include "screens/views/ViewsFixture.h"
+#include "support/TempBundle.h"
 #include "support/TempFolder.h"
 
 #include "feed/model/Link.h"
@@ -42,8 +43,6 @@ class MediaTest : public test::ViewsTest {
 protected:
     MediaTest()
     {
-        m_savedBundle = Paths::bundleFolder();
-        Paths::setBundleFolder(m_bundle.path());
         EXPECT_TRUE(PropertyList::writeFile(m_bundle.path() / "Info.plist", Dictionary {{"CFBundleName", "Demo Radio"}},
                                             PropertyList::Format::XML));
         MoviePlayerController::resetForTesting();
@@ -59,7 +58,6 @@ protected:
     {
         screen.window()->setRootViewController(nullptr);
         MoviePlayerController::resetForTesting();
-        Paths::setBundleFolder(m_savedBundle);
     }
 
     std::shared_ptr<ViewController> root;
@@ -67,8 +65,7 @@ protected:
     std::shared_ptr<View> otherStrip;
 
 private:
-    test::TempFolder m_bundle;
-    std::filesystem::path m_savedBundle;
+    test::TempBundle m_bundle;
 };
 
 TEST_F(MediaTest, TheSharedPlayerIsMadeOnceIdle)

@@ -30,6 +30,7 @@
 #include "screens/feed/VarietyTableCell.h"
 #include "screens/feed/VarietyView.h"
 #include "support/MainLoop.h"
+#include "support/TempBundle.h"
 #include "support/TempFolder.h"
 #include "support/TestHTTPServer.h"
 
@@ -118,9 +119,7 @@ protected:
     {
         NetworkCheck::resetForTesting();
         m_savedData = Paths::dataFolder();
-        m_savedBundle = Paths::bundleFolder();
         Paths::setDataFolder(m_data.path());
-        Paths::setBundleFolder(m_bundle.path());
         configure(Dictionary { { "configuration",
                                  Dictionary { { "row_title_red", 20 }, { "row_title_green", 40 }, { "row_title_blue", 90 }, { "row_desc_red", 90 },
                                               { "row_desc_green", 90 }, { "row_desc_blue", 90 }, { "header_bg_red", 40 }, { "header_bg_green", 70 },
@@ -139,7 +138,6 @@ protected:
         UserDefaults::resetStandardUserDefaults();
         GlobalVariables::resetForTesting();
         Paths::setDataFolder(m_savedData);
-        Paths::setBundleFolder(m_savedBundle);
         NetworkCheck::resetForTesting();
     }
 
@@ -224,9 +222,8 @@ protected:
     }
 
     test::TempFolder m_data;
-    test::TempFolder m_bundle;
+    test::TempBundle m_bundle;
     std::filesystem::path m_savedData;
-    std::filesystem::path m_savedBundle;
     std::mutex m_routesMutex;
     std::map<std::string, TestHTTPServer::Handler> m_routes;
 
