@@ -271,39 +271,30 @@ int openEntryBare(const char* bundle, const std::shared_ptr<kw::Feed>& feed, boo
     const kw::Value& modules = plist["modules"];
     static auto page = kw::EntryPage::build(*feed, *feed->entries().front(), modules[std::size_t(0)], plist);
 
-    // The web process warmed up first with a blank page, as the app's is by the time a user taps
-    // a story: the page then loads into a new view sharing that process, as each entry screen's
-    // does.
-    static GtkWidget* window = gtk_window_new();
+    // A fresh view in a process that has started no web engine yet, as the app's first entry
+    // screen is: the app starts no web process before a page is shown.
+    GtkWidget* window = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 320, 480);
     gtk_window_present(GTK_WINDOW(window));
-    static WebKitWebView* warm = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
     static bool reportMemory = memory;
-    g_signal_connect(warm, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
-                         if (event != WEBKIT_LOAD_FINISHED)
-                             return;
-                         g_timeout_add(300, +[](gpointer) -> gboolean {
-                             static auto start = Clock::now();
-                             start = Clock::now();
-                             GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", warm, nullptr));
-                             gtk_window_set_child(GTK_WINDOW(window), view);
-                             g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent loaded, gpointer) {
-                                                  if (loaded != WEBKIT_LOAD_FINISHED)
-                                                      return;
-                                                  if (reportMemory)
-                                                      return reportMemorySoon();
-                                                  std::printf("%.1f\n", msSince(start));
-                                                  std::fflush(stdout);
-                                                  std::_Exit(0);
-                                              }),
-                                              nullptr);
-                             webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.html.c_str(),
-                                                       page.baseURL ? page.baseURL->c_str() : nullptr);
-                             return G_SOURCE_REMOVE;
-                         }, nullptr);
-                     }),
-                     nullptr);
-    webkit_web_view_load_html(warm, "<html></html>", nullptr);
+    g_timeout_add(300, +[](gpointer shownIn) -> gboolean {
+        static auto start = Clock::now();
+        start = Clock::now();
+        GtkWidget* view = webkit_web_view_new();
+        gtk_window_set_child(GTK_WINDOW(shownIn), view);
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                             if (event != WEBKIT_LOAD_FINISHED)
+                                 return;
+                             if (reportMemory)
+                                 return reportMemorySoon();
+                             std::printf("%.1f\n", msSince(start));
+                             std::fflush(stdout);
+                             std::_Exit(0);
+                         }),
+                         nullptr);
+        webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.html.c_str(), page.baseURL ? page.baseURL->c_str() : nullptr);
+        return G_SOURCE_REMOVE;
+    }, window);
     return 0;
 }
 

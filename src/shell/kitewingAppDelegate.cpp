@@ -194,8 +194,9 @@ void kitewingAppDelegate::continueLaunching()
     if (hasColour(configuration, "header_bg_"))
         m_tabBarController->moreNavigationController()->navigationBar()->setTintColour(readColour(configuration, "header_bg_"));
 
+    // Its view (320 x 480) and page come with its first showing: a page view brings up the web
+    // engine's processes, about 200 MiB, which a user who never follows a link should not pay.
     m_webpageController = std::make_shared<WebpageViewController>();
-    m_webpageController->view()->setFrame({0, 0, 320, 480});
     WebpageViewController::setShared(m_webpageController);
 
     m_window->setRootViewController(m_tabBarController);

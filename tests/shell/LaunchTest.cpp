@@ -273,6 +273,8 @@ TEST_F(ShellTest, IntroVideoEndsInTheTabsHoweverItEnds)
         auto browser = delegate().webpageController();
         ASSERT_NE(browser, nullptr);
         EXPECT_EQ(WebpageViewController::shared(), browser);
+        // Its page, and the web engine with it, waits for its first showing.
+        EXPECT_FALSE(browser->isViewLoaded());
         EXPECT_EQ(browser->view()->frame(), (Rect {0, 0, 320, 480}));
         // A late second call changes nothing.
         delegate().continueLaunching();

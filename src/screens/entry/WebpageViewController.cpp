@@ -134,6 +134,14 @@ std::shared_ptr<WebpageViewController> WebpageViewController::self()
     return std::static_pointer_cast<WebpageViewController>(shared_from_this());
 }
 
+void WebpageViewController::loadView()
+{
+    auto root = std::make_shared<View>(Rect {0, 0, 320, 480});
+    root->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    root->setBackgroundColour(Colour::white());
+    setView(std::move(root));
+}
+
 void WebpageViewController::viewDidLoad()
 {
     ViewController::viewDidLoad();

@@ -92,6 +92,8 @@ public:
     // Its text, as the user reads it; empty while hidden.
     std::string failureText() const;
 
+    // The whole window, (0, 0, 320, 480).
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

@@ -2,6 +2,7 @@
 #include "screens/entry/WebpageViewController.h"
 
 #include "screens/views/ViewsFixture.h"
+#include "support/TempBundle.h"
 #include "support/TempFolder.h"
 
 #include "app/AppState.h"
@@ -45,8 +46,6 @@ class BrowserTest : public test::ViewsTest {
 protected:
     BrowserTest()
     {
-        m_savedBundle = Paths::bundleFolder();
-        Paths::setBundleFolder(m_bundle.path());
         configure(Dictionary {{"configuration", Dictionary {{"header_bg_red", 40}, {"header_bg_green", 70}, {"header_bg_blue", 120}}}});
     }
     ~BrowserTest() override
@@ -56,7 +55,6 @@ protected:
         WebpageViewController::setShared(nullptr);
         AppState::setAdDidHideStatusBar(false);
         GlobalVariables::resetForTesting();
-        Paths::setBundleFolder(m_savedBundle);
     }
 
     void configure(Value plist)
@@ -73,7 +71,6 @@ protected:
         navigation = std::make_shared<NavigationController>(list);
         screen.window()->setRootViewController(navigation);
         browser = std::make_shared<WebpageViewController>();
-        browser->view()->setFrame({0, 0, 320, 480});
         WebpageViewController::setShared(browser);
         screen.settle();
     }
@@ -104,8 +101,7 @@ protected:
     std::shared_ptr<WebpageViewController> browser;
 
 private:
-    test::TempFolder m_bundle;
-    std::filesystem::path m_savedBundle;
+    test::TempBundle m_bundle;
 };
 
 TEST_F(BrowserTest, LayoutFollowsTheParentAndTheOrientation)
@@ -145,8 +141,8 @@ TEST_F(BrowserTest, OpeningLoadsTheAddressWithTheToolbarBuilt)
 {
     start();
     EXPECT_TRUE(browser->hidesBottomBarWhenPushed());
-    EXPECT_EQ(browser->toolbar()->tintColour(), Colour::rgb255(40, 70, 120));
     open("http://127.0.0.1:9/story");
+    EXPECT_EQ(browser->toolbar()->tintColour(), Colour::rgb255(40, 70, 120));
     ASSERT_FALSE(engine().loads().empty());
     EXPECT_EQ(engine().loads().back().url, "http://127.0.0.1:9/story");
     EXPECT_TRUE(engine().scalesPageToFit());
@@ -301,6 +297,7 @@ TEST_F(BrowserTest, TheMenuButtonStaysAwayWhileTheMenuWouldBeEmpty)
     configure(Dictionary {{"configuration", Dictionary {{"share_twitter", true}, {"share_facebook", true}, {"share_email", true},
                                                         {"favorites_tab", true}}}});
     start();
+    open("http://127.0.0.1:9/story");
     EXPECT_TRUE(browser->shareTwitter());
     EXPECT_TRUE(browser->shareFacebook());
     EXPECT_TRUE(browser->shareEmail());
@@ -308,7 +305,6 @@ TEST_F(BrowserTest, TheMenuButtonStaysAwayWhileTheMenuWouldBeEmpty)
     EXPECT_TRUE(browser->menuEntries().empty());
     EXPECT_FALSE(browser->navigationItem().rightBarButtonItem());
 
-    open("http://127.0.0.1:9/story");
     browser->actionButtonTapped();
     ASSERT_TRUE(browser->actionSheet());
     EXPECT_EQ(browser->actionSheet()->numberOfButtons(), 1);
