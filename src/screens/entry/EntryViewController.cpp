@@ -21,6 +21,7 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TabBarController.h"
 #include "screens/entry/MoviePlayerController.h"
+#include "screens/entry/NavigationBarPlace.h"
 #include "screens/entry/WebpageViewController.h"
 #include "screens/feed/SnoopWindow.h"
 
@@ -108,16 +109,10 @@ const Value& EntryViewController::currentModule() const
     return GlobalVariables::getPlist()["modules"][size_t(tag)];
 }
 
-double EntryViewController::barRestingY() const
+double EntryViewController::barRestingY()
 {
-    // navBarStartPosition is a place in the window (below the status bar, or at the top when the
-    // status bar is gone); the bar lives in the navigation stack's view, which starts below the
-    // status bar itself.
     auto* navigation = navigationController();
-    if (!navigation || !navigation->isViewLoaded())
-        return 0;
-    double stackTop = navigation->view()->convertPointTo({0, 0}, nullptr).y;
-    return s_navBarStartPosition - stackTop;
+    return navigation ? navigationBarY(*navigation, s_navBarStartPosition) : 0;
 }
 
 void EntryViewController::slideNavigationBar(bool hide)

@@ -106,7 +106,7 @@ private:
     // The element of the configuration's modules for the tab holding this screen.
     const Value& currentModule() const;
     // Where the bar rests and where it hides, in the navigation stack's view.
-    double barRestingY() const;
+    double barRestingY();
     void slideNavigationBar(bool hide);
     void registerWithWindow();
 

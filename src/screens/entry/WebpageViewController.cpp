@@ -17,7 +17,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
-#include "platform/ui/Window.h"
+#include "screens/entry/NavigationBarPlace.h"
 
 #include <cctype>
 
@@ -343,20 +343,12 @@ void WebpageViewController::slideNavigationBarIn(double duration)
     if (!navigation)
         return;
     auto& bar = navigation->navigationBar();
-    auto* container = bar->superview();
-    auto* window = view()->window();
-    if (!container || !window || !window->rootViewController())
-        return;
-    // Where the bar rests, said in the window's terms: 20 points down below the status bar, or at
-    // the top edge once an advertisement took the status bar away. The stack's own view may
-    // already sit below the status bar, so the place is worked out from the root screen's view,
-    // which begins where the status bar ends.
-    double statusBar = Application::shared().isStatusBarHidden() ? 0 : Application::statusBarHeight;
-    double wanted = AppState::adDidHideStatusBar() ? 0 : Application::statusBarHeight;
-    Point place = container->convertPointFrom({0, wanted - statusBar}, window->rootViewController()->view().get());
+    // Where the bar rests, in the window's terms: below the status bar, or at the top edge once an
+    // advertisement took the status bar away.
+    double y = navigationBarY(*navigation, AppState::adDidHideStatusBar() ? 0 : Application::statusBarHeight);
     Rect frame = bar->frame();
     Animation::animate({"webpageNavigationBar", duration, 0, AnimationCurve::EaseInOut, true},
-                       [&] { bar->setFrame({frame.x(), place.y, frame.width(), frame.height()}); });
+                       [&] { bar->setFrame({frame.x(), y, frame.width(), frame.height()}); });
 }
 
 void WebpageViewController::webViewDidStartLoad(WebView& webView)
