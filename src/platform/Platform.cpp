@@ -33,8 +33,9 @@ Platform::Platform(Facilities facilities)
     : m_facilities(std::move(facilities))
 {
     if (!m_facilities.runLoop || !m_facilities.reachability || !m_facilities.alertPresenter || !m_facilities.urlOpener
-        || !m_facilities.webViews || !m_facilities.moviePlayers || !m_facilities.analytics)
-        fail("a platform needs a run loop, a reachability service, an alert presenter, a URL opener, web views, movie players and analytics");
+        || !m_facilities.webViews || !m_facilities.moviePlayers || !m_facilities.analytics
+        || !m_facilities.mailComposer)
+        fail("a platform needs a run loop, a reachability service, an alert presenter, a URL opener, web views, movie players, analytics and a mail composer");
 }
 
 std::shared_ptr<Platform> Platform::current()

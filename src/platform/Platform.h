@@ -6,6 +6,7 @@ namespace kw {
 
 class AlertPresenter;
 class Analytics;
+class MailComposer;
 class Reachability;
 class RunLoop;
 class URLOpener;
@@ -28,6 +29,7 @@ public:
         std::shared_ptr<WebViewProvider> webViews;
         std::shared_ptr<MoviePlayerProvider> moviePlayers;
         std::shared_ptr<Analytics> analytics;
+        std::shared_ptr<MailComposer> mailComposer;
     };
 
     // Every facility must be given.
@@ -44,6 +46,7 @@ public:
     const std::shared_ptr<WebViewProvider>& webViews() const { return m_facilities.webViews; }
     const std::shared_ptr<MoviePlayerProvider>& moviePlayers() const { return m_facilities.moviePlayers; }
     const std::shared_ptr<Analytics>& analytics() const { return m_facilities.analytics; }
+    const std::shared_ptr<MailComposer>& mailComposer() const { return m_facilities.mailComposer; }
 
     // The installed platform. Asking before an entry point installed one is a programming error:
     // the process stops with a message saying so.

@@ -9,6 +9,7 @@
 #include "platform/gtk/GtkRunLoop.h"
 #include "platform/headless/HeadlessAlertPresenter.h"
 #include "platform/headless/HeadlessAnalytics.h"
+#include "platform/headless/HeadlessMailComposer.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
 #include "platform/headless/HeadlessURLOpener.h"
 #include "platform/headless/HeadlessWebView.h"
@@ -47,6 +48,7 @@ public:
             choices.webViews ? choices.webViews : std::make_shared<HeadlessWebViewProvider>(),
             choices.moviePlayers ? choices.moviePlayers : std::make_shared<HeadlessMoviePlayerProvider>(),
             std::make_shared<HeadlessAnalytics>(),
+            std::make_shared<HeadlessMailComposer>(),
         };
         m_previous = Platform::install(std::make_shared<Platform>(std::move(facilities)));
     }

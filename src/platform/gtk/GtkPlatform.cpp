@@ -1,6 +1,7 @@
 #include "platform/gtk/GtkPlatform.h"
 
 #include "platform/device/Reachability.h"
+#include "platform/device/SystemMailComposer.h"
 #include "platform/device/SystemURLOpener.h"
 #include "platform/gtk/DesktopWindow.h"
 #include "platform/gtk/GtkMoviePlayer.h"
@@ -16,25 +17,30 @@
 
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
 #endif
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kw {
 
 std::shared_ptr<Platform> createGtkPlatform()
 {
+    auto urlOpener = std::make_shared<SystemURLOpener>();
     return std::make_shared<Platform>(Platform::Facilities{
         std::make_shared<GtkRunLoop>(),
         createReachability(),
         std::make_shared<WindowAlertPresenter>(),
-        std::make_shared<SystemURLOpener>(),
+        urlOpener,
         createGtkWebViewProvider(),
         createGtkMoviePlayerProvider(),
         std::make_shared<HTTPAnalytics>(),
+        std::make_shared<SystemMailComposer>(urlOpener),
     });
 }
 
@@ -111,8 +117,13 @@ public:
 
     void type(std::string_view text) override
     {
-        if (isOpen())
-            m_run.desktop->screen().textCommitted(text);
+        if (!isOpen())
+            return;
+        // A field of a web page (a service's sign-in form) has the keyboard when the focus sits
+        // in a native: its keys come through the display server, as a user's do.
+        if (focusInNative() && serverKeys(text))
+            return;
+        m_run.desktop->screen().textCommitted(text);
     }
 
     bool writeScreenPNG(const std::filesystem::path& path) override
@@ -166,6 +177,65 @@ private:
         if (!m_serverPointer || !serverPointer(at, ServerPointer::Release))
             m_run.desktop->screen().pointerUp(at.x, at.y);
         m_serverPointer = false;
+    }
+
+    bool focusInNative() const
+    {
+        GtkWidget* screen = m_run.desktop->screen().widget();
+        GtkRoot* root = gtk_widget_get_root(screen);
+        GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+        return focus && focus != screen && gtk_widget_is_ancestor(focus, screen);
+    }
+
+    // Types `text` as key presses of the X server's keyboard (XTest), with Shift where the
+    // keyboard map puts a character on the shifted level; false where that cannot be done, or for
+    // a character the map has no key for (nothing is typed then).
+    bool serverKeys(std::string_view text)
+    {
+#ifdef GDK_WINDOWING_X11
+        GtkNative* native = gtk_widget_get_native(m_run.desktop->screen().widget());
+        GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
+        if (!surface || !GDK_IS_X11_SURFACE(surface))
+            return false;
+        Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+            return false;
+        struct Key {
+            KeyCode code;
+            bool shift;
+        };
+        std::vector<Key> keys;
+        for (unsigned char c : text) {
+            // Latin-1 characters are their own keysyms; the steps type plain ASCII.
+            if (c < 0x20 || c > 0x7e)
+                return false;
+            KeySym symbol = c;
+            KeyCode code = XKeysymToKeycode(display, symbol);
+            if (!code)
+                return false;
+            bool shift = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+            keys.push_back({code, shift});
+        }
+        KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+        for (const Key& key : keys) {
+            if (key.shift)
+                XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
+            XTestFakeKeyEvent(display, key.code, True, CurrentTime);
+            XTestFakeKeyEvent(display, key.code, False, CurrentTime);
+            if (key.shift)
+                XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+            XFlush(display);
+            wait(0.01);
+        }
+        return true;
+#else
+        (void)text;
+        return false;
+#endif
     }
 
     enum class ServerPointer { Press, Move, Release };

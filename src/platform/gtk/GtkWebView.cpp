@@ -1,5 +1,7 @@
 #include "platform/gtk/GtkWebView.h"
 
+#include "platform/foundation/Log.h"
+
 #include <webkit/webkit.h>
 
 #include <algorithm>
@@ -350,11 +352,62 @@ private:
     bool m_scalesPageToFit = false;
 };
 
+// The session's cookie store, shared by every page (a service's sign-in page leaves its session
+// cookie there). WebKit answers asynchronously on the main context, which is the main thread.
 class GtkWebViewProvider final : public WebViewProvider {
 public:
     std::unique_ptr<WebViewBackend> createWebView(WebViewClient& client) override
     {
         return std::make_unique<GtkWebViewBackend>(client);
+    }
+
+    void cookiesForURL(const std::string& url, std::function<void(std::vector<WebCookie>)> completion) override
+    {
+        using Completion = std::function<void(std::vector<WebCookie>)>;
+        webkit_cookie_manager_get_cookies(cookieManager(), url.c_str(), nullptr, +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Completion> answer(static_cast<Completion*>(data));
+            GError* error = nullptr;
+            GList* list = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+            std::vector<WebCookie> cookies;
+            if (error) {
+                KW_LOG_AT(nullptr, "Cannot read the cookies: %s", error->message);
+                g_error_free(error);
+            }
+            for (GList* item = list; item; item = item->next) {
+                auto* cookie = static_cast<SoupCookie*>(item->data);
+                auto text = [](const char* value) { return std::string(value ? value : ""); };
+                cookies.push_back({ text(soup_cookie_get_name(cookie)), text(soup_cookie_get_value(cookie)),
+                                    text(soup_cookie_get_domain(cookie)), text(soup_cookie_get_path(cookie)) });
+            }
+            g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+            if (*answer)
+                (*answer)(std::move(cookies));
+        }, new Completion(std::move(completion)));
+    }
+
+    void deleteCookie(const WebCookie& cookie, std::function<void()> done) override
+    {
+        using Done = std::function<void()>;
+        // The store finds the cookie by its name, value, domain and path.
+        SoupCookie* soupCookie = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(),
+                                                 cookie.path.empty() ? "/" : cookie.path.c_str(), -1);
+        webkit_cookie_manager_delete_cookie(cookieManager(), soupCookie, nullptr, +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Done> finished(static_cast<Done*>(data));
+            GError* error = nullptr;
+            if (!webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error) && error) {
+                KW_LOG_AT(nullptr, "Cannot delete a cookie: %s", error->message);
+                g_error_free(error);
+            }
+            if (*finished)
+                (*finished)();
+        }, new Done(std::move(done)));
+        soup_cookie_free(soupCookie);
+    }
+
+private:
+    static WebKitCookieManager* cookieManager()
+    {
+        return webkit_network_session_get_cookie_manager(WebEngine::shared().session);
     }
 };
 

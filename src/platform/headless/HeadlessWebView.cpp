@@ -1,5 +1,10 @@
 #include "platform/headless/HeadlessWebView.h"
 
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/URL.h"
+
+#include <algorithm>
+
 namespace kw {
 
 HeadlessWebView::HeadlessWebView(WebViewClient& client)
@@ -120,6 +125,91 @@ void HeadlessWebView::answerScript(std::optional<std::string> result)
 std::unique_ptr<WebViewBackend> HeadlessWebViewProvider::createWebView(WebViewClient& client)
 {
     return std::make_unique<HeadlessWebView>(client);
+}
+
+namespace {
+
+std::string lowerASCII(std::string_view text)
+{
+    std::string lower(text);
+    for (auto& c : lower)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+}
+
+// The path of an absolute address: from the first "/" after the authority up to any query or
+// fragment; "/" when there is none.
+std::string pathOfURL(std::string_view url)
+{
+    url = url.substr(0, url.find_first_of("?#"));
+    auto scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return "/";
+    auto slash = url.find('/', scheme + 3);
+    return slash == std::string_view::npos ? "/" : std::string(url.substr(slash));
+}
+
+bool sameCookie(const WebCookie& a, const WebCookie& b)
+{
+    return a.name == b.name && lowerASCII(a.domain) == lowerASCII(b.domain) && a.path == b.path;
+}
+
+void postToMain(std::function<void()> task)
+{
+    if (auto loop = RunLoop::main())
+        loop->post(std::move(task));
+}
+
+} // namespace
+
+bool HeadlessWebViewProvider::cookieMatchesURL(const WebCookie& cookie, const std::string& url)
+{
+    auto host = hostOfURL(url);
+    if (!host)
+        return false;
+    std::string hostName = lowerASCII(*host);
+    std::string domain = lowerASCII(cookie.domain);
+    if (!domain.empty() && domain.front() == '.')
+        domain.erase(0, 1);
+    bool hostMatches = hostName == domain || (hostName.size() > domain.size() && hostName.ends_with("." + domain));
+    if (domain.empty() || !hostMatches)
+        return false;
+    // RFC 6265's path match: the same path, or one below it at a "/".
+    std::string path = pathOfURL(url);
+    const std::string& cookiePath = cookie.path.empty() ? std::string("/") : cookie.path;
+    if (!path.starts_with(cookiePath))
+        return false;
+    return path.size() == cookiePath.size() || cookiePath.back() == '/' || path[cookiePath.size()] == '/';
+}
+
+void HeadlessWebViewProvider::cookiesForURL(const std::string& url, std::function<void(std::vector<WebCookie>)> completion)
+{
+    std::vector<WebCookie> found;
+    for (auto& cookie : m_cookies) {
+        if (cookieMatchesURL(cookie, url))
+            found.push_back(cookie);
+    }
+    postToMain([completion = std::move(completion), found = std::move(found)]() mutable {
+        if (completion)
+            completion(std::move(found));
+    });
+}
+
+void HeadlessWebViewProvider::deleteCookie(const WebCookie& cookie, std::function<void()> done)
+{
+    std::erase_if(m_cookies, [&](const WebCookie& stored) { return sameCookie(stored, cookie); });
+    postToMain([done = std::move(done)] {
+        if (done)
+            done();
+    });
+}
+
+void HeadlessWebViewProvider::setCookie(WebCookie cookie)
+{
+    if (cookie.path.empty())
+        cookie.path = "/";
+    std::erase_if(m_cookies, [&](const WebCookie& stored) { return sameCookie(stored, cookie); });
+    m_cookies.push_back(std::move(cookie));
 }
 
 } // namespace kw

@@ -62,9 +62,25 @@ private:
     bool m_scalesPageToFit = false;
 };
 
+// The pages' shared cookie store is a jar tests fill as a server's pages would.
 class HeadlessWebViewProvider final : public WebViewProvider {
 public:
     std::unique_ptr<WebViewBackend> createWebView(WebViewClient& client) override;
+
+    // Answers as the engine does: later, through the main run loop.
+    void cookiesForURL(const std::string& url, std::function<void(std::vector<WebCookie>)> completion) override;
+    void deleteCookie(const WebCookie& cookie, std::function<void()> done = {}) override;
+
+    // Stores the cookie, replacing one with the same name, domain and path. A domain of
+    // ".example.com" or "example.com" covers its subdomains too; an empty path is "/".
+    void setCookie(WebCookie cookie);
+    const std::vector<WebCookie>& cookies() const { return m_cookies; }
+    // Whether the store would send the cookie to the address (host under its domain, path
+    // under its path).
+    static bool cookieMatchesURL(const WebCookie& cookie, const std::string& url);
+
+private:
+    std::vector<WebCookie> m_cookies;
 };
 
 } // namespace kw

@@ -58,7 +58,7 @@ struct HTTPTransfer::Curl {
             curl_slist_free_all(headers);
     }
 
-    // The request as libcurl should send it. Methods and bodies other than a plain GET go here.
+    // The request as libcurl should send it.
     bool configure(const HTTPRequest& request, HTTPTransfer* transfer)
     {
         easy = curl_easy_init();
@@ -67,8 +67,27 @@ struct HTTPTransfer::Curl {
             return false;
         for (auto& [name, value] : request.headers)
             headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        // libcurl would hold a larger body back until the server says "100 Continue", which
+        // plenty of servers never do: send it straight away.
+        if (request.body)
+            headers = curl_slist_append(headers, "Expect:");
         curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        if (request.body) {
+            // The body is copied, so the request may go away before the transfer runs.
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body->data());
+            if (request.method != "POST")
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        } else if (request.method == "POST") {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t { 0 });
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, "");
+        } else if (request.method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            if (request.method != "GET")
+                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);

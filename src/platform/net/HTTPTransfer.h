@@ -27,6 +27,11 @@ struct HTTPRequest {
     // that sends a byte a second is never idle). Past it the transfer fails, as a timed-out one
     // does, with a message that names the limit.
     std::optional<std::chrono::milliseconds> deadline;
+    // Last, so the positional initialisers callers use for plain GETs keep their meaning.
+    // "GET", "POST" or another method the server knows.
+    std::string method = "GET";
+    // Sent after the head when set (a form post); its Content-Type goes in `headers`.
+    std::optional<std::string> body;
 };
 
 struct HTTPResponse {
@@ -51,8 +56,9 @@ public:
     virtual void didFailWithError(HTTPTransfer& transfer, const std::string& message) = 0;
 };
 
-// One HTTP GET through libcurl. Redirects are followed; nothing is cached; HTTP error statuses
-// are responses like any other, only transport problems are failures.
+// One HTTP request through libcurl, a GET unless the request names another method. Redirects are
+// followed (a POST answered with 301, 302 or 303 goes on as a GET, as browsers do); nothing is
+// cached; HTTP error statuses are responses like any other, only transport problems are failures.
 class HTTPTransfer {
 public:
     ~HTTPTransfer();

@@ -203,4 +203,25 @@ void WebView::loadFailed(const std::string& error)
         delegate->didFailLoadWithError(*this, error);
 }
 
+void WebViewProvider::deleteCookiesForURL(const std::string& url, std::function<void()> done)
+{
+    // The provider lives as long as the platform that owns it, past any page and screen.
+    cookiesForURL(url, [this, done = std::move(done)](std::vector<WebCookie> cookies) mutable {
+        if (cookies.empty()) {
+            if (done)
+                done();
+            return;
+        }
+        // Deletions finish in any order; the last one to finish says that all are gone.
+        auto remaining = std::make_shared<std::size_t>(cookies.size());
+        auto finished = std::make_shared<std::function<void()>>(std::move(done));
+        for (auto& cookie : cookies) {
+            deleteCookie(cookie, [remaining, finished] {
+                if (--*remaining == 0 && *finished)
+                    (*finished)();
+            });
+        }
+    });
+}
+
 } // namespace kw

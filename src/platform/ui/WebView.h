@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kw {
 
@@ -68,11 +69,28 @@ public:
     virtual void* nativeHandle() const = 0;
 };
 
-// Makes web view backends: one per platform, sharing one web engine context.
+// A cookie the web engine keeps for pages (the services' sign-in sessions among them).
+struct WebCookie {
+    std::string name;
+    std::string value;
+    std::string domain;
+    std::string path;
+};
+
+// Makes web view backends: one per platform, sharing one web engine context, and with it one
+// cookie store.
 class WebViewProvider {
 public:
     virtual ~WebViewProvider() = default;
     virtual std::unique_ptr<WebViewBackend> createWebView(WebViewClient& client) = 0;
+
+    // The cookies the store would send to `url` (its host and a path under each cookie's path);
+    // the completion runs later, on the main thread.
+    virtual void cookiesForURL(const std::string& url, std::function<void(std::vector<WebCookie>)> completion) = 0;
+    // Deletes the cookie with that name, domain and path; `done` runs later, on the main thread.
+    virtual void deleteCookie(const WebCookie& cookie, std::function<void()> done = {}) = 0;
+    // Every cookie cookiesForURL(url) gives, deleted; `done` runs once all are gone.
+    void deleteCookiesForURL(const std::string& url, std::function<void()> done = {});
 };
 
 // A web page in the view tree. The page is shown by the platform's web engine in a native widget

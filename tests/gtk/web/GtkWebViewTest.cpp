@@ -1,3 +1,4 @@
+#include "platform/Platform.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/ui/WebView.h"
@@ -534,6 +535,52 @@ TEST_F(GtkWebViewTest, PagesOpenAtOnceShareOneWebProcessAndOutliveEachOther)
     });
     EXPECT_TRUE(desktop().runUntil([&] { return answered; }));
     gtk_window_destroy(window);
+}
+
+// A service's sign-in page leaves its session cookie in the shared store; signing out deletes the
+// cookies of the service's OAuth address and nothing else.
+TEST_F(GtkWebViewTest, CookieStoreListsAndDeletesTheCookiesOfAnAddress)
+{
+    test::TestHTTPServer service([](const auto& request, auto& connection) {
+        std::string path = request.target.substr(0, request.target.find('?'));
+        if (path == "/oauth/authorize")
+            connection.respond(200, "<html><body>sign in</body></html>", "text/html", "Set-Cookie: session=s3cr3t; Path=/oauth\r\n");
+        else if (path == "/settings/page")
+            connection.respond(200, "<html><body>settings</body></html>", "text/html", "Set-Cookie: theme=dark; Path=/settings\r\n");
+        else
+            connection.respond(404, "", "text/plain");
+    });
+    auto& provider = *Platform::current()->webViews();
+    auto cookiesFor = [&](const std::string& url) {
+        std::optional<std::vector<WebCookie>> found;
+        provider.cookiesForURL(url, [&](std::vector<WebCookie> cookies) { found = std::move(cookies); });
+        EXPECT_TRUE(desktop().runUntil([&] { return found.has_value(); })) << url;
+        std::vector<std::string> names;
+        for (auto& cookie : found.value_or(std::vector<WebCookie> {}))
+            names.push_back(cookie.name + "=" + cookie.value + " " + cookie.path);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const char* path : { "/oauth/authorize?oauth_token=T", "/settings/page" }) {
+        int finishedBefore = recorder->finished;
+        webView->loadRequest(service.url(path));
+        ASSERT_TRUE(desktop().runUntil([&] { return recorder->finished > finishedBefore || !recorder->failures.empty(); })) << path;
+    }
+
+    EXPECT_EQ(cookiesFor(service.url("/oauth/access_token")), (std::vector<std::string> { "session=s3cr3t /oauth" }));
+    EXPECT_EQ(cookiesFor(service.url("/settings/page")), (std::vector<std::string> { "theme=dark /settings" }));
+    EXPECT_TRUE(cookiesFor(service.url("/")).empty());
+
+    bool done = false;
+    provider.deleteCookiesForURL(service.url("/oauth"), [&] { done = true; });
+    ASSERT_TRUE(desktop().runUntil([&] { return done; }));
+    EXPECT_TRUE(cookiesFor(service.url("/oauth/authorize")).empty());
+    EXPECT_EQ(cookiesFor(service.url("/settings/page")), (std::vector<std::string> { "theme=dark /settings" })) << "another path survives";
+
+    // Nothing to delete still says it is done.
+    done = false;
+    provider.deleteCookiesForURL(service.url("/oauth"), [&] { done = true; });
+    EXPECT_TRUE(desktop().runUntil([&] { return done; }));
 }
 
 // Not a check: prints what one more web view costs, for the memory notes. Run with

@@ -228,6 +228,13 @@ struct Outliving final : WebViewProvider {
     };
 
     std::unique_ptr<WebViewBackend> createWebView(WebViewClient& client) override { return std::make_unique<Backend>(client, *this); }
+    // This test keeps no cookies.
+    void cookiesForURL(const std::string&, std::function<void(std::vector<WebCookie>)> completion) override { completion({}); }
+    void deleteCookie(const WebCookie&, std::function<void()> done) override
+    {
+        if (done)
+            done();
+    }
 };
 
 TEST(WebViewLifetime, AnAnswerArrivingAfterTheViewIsGoneIsDropped)

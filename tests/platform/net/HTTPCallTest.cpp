@@ -1,0 +1,151 @@
+#include "platform/net/HTTPCall.h"
+
+#include "support/MainLoop.h"
+#include "support/TestHTTPServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace kw;
+using namespace std::chrono_literals;
+
+namespace {
+
+HTTPRequest formPost(const std::string& url, std::string body)
+{
+    HTTPRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.body = std::move(body);
+    request.headers = { { "Content-Type", "application/x-www-form-urlencoded" } };
+    request.timeout = 5s;
+    return request;
+}
+
+} // namespace
+
+// Forms go out as sent, whatever their size (libcurl would otherwise wait for a "100 Continue"
+// most servers never send on bodies over a kilobyte), and the answer comes back on the main thread.
+TEST(HTTPCall, PostsTheBodyAndDeliversTheAnswerOnTheMainThread)
+{
+    test::MainLoop main;
+    test::TestHTTPServer server([](const test::TestHTTPServer::Request& request, test::TestHTTPServer::Connection& connection) {
+        connection.respond(201, "got " + std::to_string(request.body.size()), "text/plain");
+    });
+    for (std::size_t size : { std::size_t { 0 }, std::size_t { 11 }, std::size_t { 200000 } }) {
+        std::string body = size ? "status=" + std::string(size - 7, 'x') : "";
+        std::optional<HTTPCallResult> result;
+        bool onMain = false;
+        auto started = std::chrono::steady_clock::now();
+        HTTPCall::start(formPost(server.url("/post"), body), [&](const HTTPCallResult& answer) {
+            onMain = RunLoop::main()->isMainThread();
+            result = answer;
+        });
+        ASSERT_TRUE(main.runUntil([&] { return result.has_value(); })) << size;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms) << "no wait for 100 Continue";
+        EXPECT_TRUE(onMain);
+        EXPECT_TRUE(result->succeeded());
+        EXPECT_EQ(result->status, 201);
+        EXPECT_EQ(result->body, "got " + std::to_string(size));
+        auto seen = server.requests().back();
+        EXPECT_EQ(seen.method, "POST");
+        EXPECT_EQ(seen.body, body);
+        EXPECT_EQ(seen.header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(seen.header("Content-Length"), std::to_string(size));
+    }
+}
+
+TEST(HTTPCall, GetStaysTheDefaultAndOtherMethodsAreSentAsNamed)
+{
+    test::MainLoop main;
+    test::TestHTTPServer server([](const test::TestHTTPServer::Request& request, test::TestHTTPServer::Connection& connection) {
+        connection.respond(200, request.method + " " + request.body, "text/plain");
+    });
+    struct Case {
+        const char* method;
+        std::optional<std::string> body;
+        const char* expected;
+    } cases[] = {
+        { "GET", std::nullopt, "GET " },
+        { "POST", std::nullopt, "POST " },
+        { "PUT", std::string("a=1"), "PUT a=1" },
+        { "DELETE", std::nullopt, "DELETE " },
+    };
+    for (auto& c : cases) {
+        HTTPRequest request;
+        request.url = server.url("/");
+        request.method = c.method;
+        request.body = c.body;
+        std::optional<HTTPCallResult> result;
+        HTTPCall::start(request, [&](const HTTPCallResult& answer) { result = answer; });
+        ASSERT_TRUE(main.runUntil([&] { return result.has_value(); })) << c.method;
+        EXPECT_EQ(result->body, c.expected);
+    }
+}
+
+// Error statuses are answers with their body; only a missing answer is an error.
+TEST(HTTPCall, ErrorStatusesDeadServersAndUnusableAddresses)
+{
+    test::MainLoop main;
+    test::TestHTTPServer server([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(500, "broken", "text/plain");
+    });
+    std::optional<HTTPCallResult> result;
+    HTTPCall::start(formPost(server.url("/"), "a=b"), [&](const HTTPCallResult& answer) { result = answer; });
+    ASSERT_TRUE(main.runUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->succeeded());
+    EXPECT_FALSE(result->error);
+    EXPECT_EQ(result->status, 500);
+    EXPECT_EQ(result->body, "broken");
+
+    auto deadURL = [] {
+        test::TestHTTPServer gone([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection&) {});
+        return gone.url("/");
+    }();
+    for (const std::string& url : { deadURL, std::string("not an address") }) {
+        result.reset();
+        HTTPCall::start(formPost(url, "a=b"), [&](const HTTPCallResult& answer) { result = answer; });
+        ASSERT_TRUE(main.runUntil([&] { return result.has_value(); })) << url;
+        EXPECT_FALSE(result->succeeded()) << url;
+        EXPECT_TRUE(result->error) << url;
+    }
+}
+
+TEST(HTTPCall, CancelDropsTheCompletionAndStopsTheTransfer)
+{
+    test::MainLoop main;
+    std::atomic<bool> answered { false };
+    test::TestHTTPServer server([&](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        if (connection.pause(300ms)) {
+            connection.respond(200, "late", "text/plain");
+            answered = true;
+        }
+    });
+    bool called = false;
+    auto call = HTTPCall::start(formPost(server.url("/"), "a=b"), [&](const HTTPCallResult&) { called = true; });
+    ASSERT_TRUE(main.runUntil([&] { return !server.requests().empty(); }));
+    call->cancel();
+    EXPECT_TRUE(call->isFinished());
+    main.runUntil([&] { return false; }, 600ms);
+    EXPECT_FALSE(called);
+}
+
+// A completion that owns its call (a client keeping the call to cancel it) must not leak or
+// crash when the result arrives, nor when the loop is gone before it does.
+TEST(HTTPCall, CompletionMayOwnItsCall)
+{
+    test::MainLoop main;
+    test::TestHTTPServer server([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(200, "ok", "text/plain");
+    });
+    auto holder = std::make_shared<std::shared_ptr<HTTPCall>>();
+    bool called = false;
+    *holder = HTTPCall::start(formPost(server.url("/"), "a=b"), [holder, &called](const HTTPCallResult&) {
+        called = true;
+        holder->reset();
+    });
+    ASSERT_TRUE(main.runUntil([&] { return called; }));
+    EXPECT_FALSE(*holder);
+}

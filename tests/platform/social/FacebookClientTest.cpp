@@ -1,0 +1,461 @@
+#include "platform/social/FacebookClient.h"
+
+#include "support/Screen.h"
+#include "support/TempFolder.h"
+#include "support/TestHTTPServer.h"
+#include "platform/Platform.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/headless/HeadlessWebView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace kw;
+
+namespace {
+
+constexpr const char* apiKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* apiSecret = "fedcba9876543210fedcba9876543210";
+
+std::string md5Hex(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string decoded(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+')
+            out += ' ';
+        else if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else
+            out += text[i];
+    }
+    return out;
+}
+
+// name -> value of a form body or a query, each decoded.
+std::map<std::string, std::string> fieldsOf(const std::string& encoded)
+{
+    std::map<std::string, std::string> fields;
+    std::size_t start = 0;
+    while (start < encoded.size()) {
+        std::size_t end = encoded.find('&', start);
+        if (end == std::string::npos)
+            end = encoded.size();
+        std::string field = encoded.substr(start, end - start);
+        std::size_t equals = field.find('=');
+        fields[decoded(field.substr(0, equals))] = equals == std::string::npos ? "" : decoded(field.substr(equals + 1));
+        start = end + 1;
+    }
+    return fields;
+}
+
+std::string encoded(const std::string& text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c))
+            out += static_cast<char>(c);
+        else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The service's REST endpoint as the client must find it: a POST to /restserver.php whose sig is
+// the MD5 of the other fields, sorted, with the session's secret (the application's without a
+// session) after them.
+class RestServer {
+public:
+    explicit RestServer(std::string sessionSecret)
+        : m_server([secret = std::move(sessionSecret)](const test::TestHTTPServer::Request& request, test::TestHTTPServer::Connection& connection) {
+            if (request.method != "POST" || request.target != "/restserver.php") {
+                connection.respond(404, "", "text/plain");
+                return;
+            }
+            auto fields = fieldsOf(request.body);
+            std::string signedText;
+            for (const auto& [name, value] : fields) {
+                if (name != "sig")
+                    signedText += name + "=" + value;
+            }
+            std::string expectedSecret = fields.count("session_key") ? secret : apiSecret;
+            if (fields["sig"] != md5Hex(signedText + expectedSecret)) {
+                connection.respond(200, R"({"error_code":104,"error_msg":"Incorrect signature","request_args":[]})", "application/json");
+                return;
+            }
+            if (fields["method"] == "facebook.fql.query" && fields["api_key"] == apiKey && fields["format"] == "JSON" && fields["v"] == "1.0")
+                connection.respond(200, R"([{"first_name":"Ada"}])", "application/json");
+            else
+                connection.respond(200, R"({"error_code":3,"error_msg":"Unknown method"})", "application/json");
+        })
+    {
+    }
+    test::TestHTTPServer& server() { return m_server; }
+
+private:
+    test::TestHTTPServer m_server;
+};
+
+class Recorder final : public FacebookSessionDelegate, public FacebookRequestDelegate, public FacebookDialogDelegate {
+public:
+    void sessionDidLogin(FacebookSession& session) override { logins.push_back(session.uid()); }
+    void sessionDidLogout(FacebookSession&) override { ++logouts; }
+    void requestDidLoad(FacebookRequest& request, const nlohmann::json& result) override
+    {
+        loaded.push_back(result);
+        loadedNames.push_back(request.params().count("name") ? request.params().at("name") : "");
+    }
+    void requestDidFail(FacebookRequest&, const std::string& error) override { failures.push_back(error); }
+    void dialogDidSucceed(FacebookDialog&) override { ++succeeded; }
+    void dialogDidCancel(FacebookDialog&) override { ++cancelled; }
+
+    std::vector<std::int64_t> logins;
+    int logouts = 0;
+    std::vector<nlohmann::json> loaded;
+    std::vector<std::string> loadedNames;
+    std::vector<std::string> failures;
+    int succeeded = 0;
+    int cancelled = 0;
+};
+
+std::shared_ptr<WebView> findWebView(const std::shared_ptr<View>& view)
+{
+    if (!view)
+        return nullptr;
+    if (auto web = std::dynamic_pointer_cast<WebView>(view))
+        return web;
+    for (const auto& child : view->subviews()) {
+        if (auto web = findWebView(child))
+            return web;
+    }
+    return nullptr;
+}
+
+class FacebookClientTest : public ::testing::Test {
+protected:
+    FacebookClientTest()
+        : m_previousDataFolder(Paths::dataFolder())
+    {
+        Paths::setDataFolder(m_data.path());
+        UserDefaults::resetStandardUserDefaults();
+    }
+    ~FacebookClientTest() override
+    {
+        unsetenv("KITEWING_SERVICE_FACEBOOK_URL");
+        UserDefaults::resetStandardUserDefaults();
+        Paths::setDataFolder(m_previousDataFolder);
+    }
+
+    void pointAt(const std::string& base) { setenv("KITEWING_SERVICE_FACEBOOK_URL", base.c_str(), 1); }
+
+    std::shared_ptr<FacebookSession> makeSession() { return FacebookSession::sessionForApplication(apiKey, apiSecret, recorder); }
+
+    // The web view of the dialog shown over the window, if any.
+    std::shared_ptr<WebView> dialogWebView()
+    {
+        const auto& subviews = m_screen->window()->subviews();
+        return subviews.empty() ? nullptr : findWebView(subviews.back());
+    }
+    HeadlessWebView& engine(const std::shared_ptr<WebView>& web) { return static_cast<HeadlessWebView&>(web->backend()); }
+
+    // Sends the dialog's page to `url` as the page itself would, then lets the loop turn.
+    bool pageNavigates(const std::shared_ptr<WebView>& web, const std::string& url)
+    {
+        bool allowed = engine(web).navigate(url, WebViewNavigationType::Other);
+        m_screen.loop().runUntilIdle();
+        return allowed;
+    }
+
+    std::string sessionQuery(const std::string& json) { return "fbconnect://success?session=" + encoded(json); }
+
+    test::TempFolder m_data;
+    std::filesystem::path m_previousDataFolder;
+    test::Screen m_screen;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(FacebookClientTest, SignedRequestsReachTheServiceAndReportItsAnswer)
+{
+    RestServer rest("session-secret");
+    pointAt(rest.server().url(""));
+    auto session = makeSession();
+    session->begin(1234567890123LL, "session-key", "session-secret", 0);
+
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> params;
+    };
+    // Values with the characters that end a form field when left unescaped.
+    for (const Case& c : { Case { "plain query", { { "query", "SELECT first_name FROM user WHERE uid = 1234567890123" }, { "name", "user_query" } } },
+                           Case { "awkward values", { { "query", "a&b=c+d %20 \"é\"" }, { "name", "user_query" } } } }) {
+        SCOPED_TRACE(c.what);
+        recorder->loaded.clear();
+        FacebookRequest::requestWithDelegate(session, recorder)->call("facebook.fql.query", c.params);
+        ASSERT_TRUE(m_screen.mainLoop().runUntil([&] { return !recorder->loaded.empty() || !recorder->failures.empty(); }));
+        ASSERT_TRUE(recorder->failures.empty()) << recorder->failures.front();
+        EXPECT_EQ(recorder->loaded.front(), nlohmann::json::parse(R"([{"first_name":"Ada"}])"));
+        EXPECT_EQ(recorder->loadedNames.front(), "user_query");
+    }
+    auto requests = rest.server().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    auto fields = fieldsOf(requests[1].body);
+    EXPECT_EQ(fields["query"], "a&b=c+d %20 \"é\"");
+    EXPECT_EQ(fields["session_key"], "session-key");
+    EXPECT_EQ(fields["ss"], "1");
+    EXPECT_EQ(requests[1].header("Content-Type"), "application/x-www-form-urlencoded");
+    // Call ids only grow.
+    EXPECT_LT(std::stoll(fieldsOf(requests[0].body)["call_id"]), std::stoll(fields["call_id"]));
+}
+
+TEST_F(FacebookClientTest, RefusedAndBrokenAnswersAreFailures)
+{
+    struct Case {
+        const char* what;
+        std::string secretTheServerKnows;
+        const char* method;
+        const char* errorPart;
+    };
+    for (const Case& c : { Case { "wrong signature", "another-secret", "facebook.fql.query", "Incorrect signature (104)" },
+                           Case { "unknown method", "session-secret", "facebook.no.such", "Unknown method (3)" } }) {
+        SCOPED_TRACE(c.what);
+        RestServer rest(c.secretTheServerKnows);
+        pointAt(rest.server().url(""));
+        auto session = makeSession();
+        session->begin(42, "session-key", "session-secret", 0);
+        recorder->failures.clear();
+        FacebookRequest::requestWithDelegate(session, recorder)->call(c.method, { { "name", "user_query" } });
+        ASSERT_TRUE(m_screen.mainLoop().runUntil([&] { return !recorder->loaded.empty() || !recorder->failures.empty(); }));
+        EXPECT_TRUE(recorder->loaded.empty());
+        ASSERT_EQ(recorder->failures.size(), 1u);
+        EXPECT_NE(recorder->failures.front().find(c.errorPart), std::string::npos) << recorder->failures.front();
+    }
+
+    // Not JSON at all, and nobody listening.
+    test::TestHTTPServer garbage([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(500, "<html>oops</html>", "text/html");
+    });
+    for (std::string base : { garbage.url(""), std::string("http://127.0.0.1:1") }) {
+        SCOPED_TRACE(base);
+        pointAt(base);
+        recorder->failures.clear();
+        FacebookRequest::requestWithDelegate(makeSession(), recorder)->call("facebook.fql.query", {});
+        ASSERT_TRUE(m_screen.mainLoop().runUntil([&] { return !recorder->failures.empty(); }));
+        EXPECT_TRUE(recorder->loaded.empty());
+    }
+}
+
+TEST_F(FacebookClientTest, LoginDialogBeginsASessionThatIsSavedAndResumed)
+{
+    pointAt("http://127.0.0.1:9/fb/");
+    auto session = makeSession();
+    EXPECT_FALSE(session->resume());
+    session->showLoginDialog();
+    auto web = dialogWebView();
+    ASSERT_TRUE(web);
+    // The login page, at the configured base, asking to come back to the app's own addresses.
+    const auto& loads = engine(web).loads();
+    ASSERT_EQ(loads.size(), 1u);
+    std::string page = loads.front().url;
+    ASSERT_EQ(page.rfind("http://127.0.0.1:9/fb/login.php?", 0), 0u) << page;
+    auto query = fieldsOf(page.substr(page.find('?') + 1));
+    EXPECT_EQ(query["api_key"], apiKey);
+    EXPECT_EQ(query["next"], "fbconnect://success");
+    EXPECT_EQ(query["cancel_url"], "fbconnect://cancel");
+    EXPECT_EQ(query["fbconnect"], "1");
+    EXPECT_TRUE(m_screen->writePNG(std::filesystem::temp_directory_path() / "kitewing-facebook-login.png"));
+
+    // The form's own steps load as usual; the last one hands over the session.
+    EXPECT_TRUE(pageNavigates(web, "http://127.0.0.1:9/fb/login.php?step=2"));
+    EXPECT_FALSE(pageNavigates(web, sessionQuery(R"({"session_key":"k-1","uid":"1234567890123","secret":"s-1","expires":0})")));
+    EXPECT_EQ(recorder->logins, std::vector<std::int64_t> { 1234567890123LL });
+    EXPECT_TRUE(session->isConnected());
+    EXPECT_EQ(session->sessionKey(), "k-1");
+    EXPECT_EQ(session->sessionSecret(), "s-1");
+    EXPECT_FALSE(dialogWebView()) << "the dialog is closed";
+
+    // Written through: a fresh read of the file has it, and a new session takes it up.
+    UserDefaults::resetStandardUserDefaults();
+    auto saved = UserDefaults::standardUserDefaults().dictionaryForKey(FacebookSession::userDefaultsKey);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(Value(*saved)["session_key"].asString(), "k-1");
+    auto later = makeSession();
+    EXPECT_TRUE(later->resume());
+    EXPECT_EQ(later->uid(), 1234567890123LL);
+    EXPECT_EQ(later->sessionSecret(), "s-1");
+    EXPECT_EQ(recorder->logins.size(), 2u);
+}
+
+TEST_F(FacebookClientTest, SavedSessionsResumeOnlyWhileValidAndForTheirApplication)
+{
+    pointAt("http://127.0.0.1:9");
+    struct Case {
+        const char* what;
+        double expires;
+        const char* key;
+        bool resumes;
+    };
+    double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    for (const Case& c : { Case { "never expires", 0, apiKey, true }, Case { "expires later", now + 3600, apiKey, true },
+                           Case { "expired", now - 1, apiKey, false }, Case { "another application", 0, "another-key", false } }) {
+        SCOPED_TRACE(c.what);
+        FacebookSession::sessionForApplication(c.key, apiSecret, {})->begin(7, "k", "s", c.expires);
+        auto session = makeSession();
+        EXPECT_EQ(session->resume(), c.resumes);
+        EXPECT_EQ(session->isConnected(), c.resumes);
+    }
+}
+
+TEST_F(FacebookClientTest, CancelCloseBoxAndUnusableSessionsLeaveTheUserLoggedOut)
+{
+    pointAt("http://127.0.0.1:9");
+    auto session = makeSession();
+    LogCapture log;
+    struct Case {
+        const char* what;
+        std::string navigation; // empty: the close box
+    };
+    for (const Case& c : { Case { "cancel", "fbconnect://cancel" }, Case { "close box", "" },
+                           Case { "not JSON", sessionQuery("{nope") }, Case { "no user", sessionQuery(R"({"session_key":"k","uid":0})") },
+                           Case { "no session key", sessionQuery(R"({"uid":5,"secret":"s"})") }, Case { "no session at all", "fbconnect://success" } }) {
+        SCOPED_TRACE(c.what);
+        session->showLoginDialog();
+        auto web = dialogWebView();
+        ASSERT_TRUE(web);
+        if (c.navigation.empty()) {
+            // The "X" in the title strip.
+            std::shared_ptr<Button> close;
+            std::function<void(const std::shared_ptr<View>&)> find = [&](const std::shared_ptr<View>& view) {
+                if (auto button = std::dynamic_pointer_cast<Button>(view); button && button->currentTitle() == "X")
+                    close = button;
+                for (const auto& child : view->subviews())
+                    find(child);
+            };
+            find(m_screen->window()->subviews().back());
+            ASSERT_TRUE(close);
+            close->sendActionsForControlEvents(ControlEventTouchUpInside);
+            m_screen.loop().runUntilIdle();
+        } else {
+            EXPECT_FALSE(pageNavigates(web, c.navigation));
+        }
+        EXPECT_FALSE(dialogWebView());
+        EXPECT_FALSE(session->isConnected());
+    }
+    EXPECT_TRUE(recorder->logins.empty());
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().dictionaryForKey(FacebookSession::userDefaultsKey));
+}
+
+TEST_F(FacebookClientTest, LogoutForgetsTheSessionAndTheServiceCookies)
+{
+    pointAt("http://127.0.0.1:9");
+    auto& jar = static_cast<HeadlessWebViewProvider&>(*Platform::current()->webViews());
+    jar.setCookie({ "c_user", "1", "127.0.0.1", "/" });
+    jar.setCookie({ "xs", "2", "127.0.0.1", "/" });
+    jar.setCookie({ "other", "3", "example.com", "/" });
+    auto session = makeSession();
+    session->begin(9, "k", "s", 0);
+
+    auto shown = std::make_shared<FacebookLoginButton>(session);
+    auto& button = *shown;
+    EXPECT_EQ(button.currentTitle(), "Log out");
+    auto bar = std::make_shared<View>(Rect { 0, 436, 320, 44 });
+    bar->setBackgroundColour(Colour::black());
+    shown->setFrame({ 6, 7, shown->frame().width(), 30 });
+    bar->addSubview(shown);
+    m_screen->window()->addSubview(bar);
+    EXPECT_TRUE(m_screen->writePNG(std::filesystem::temp_directory_path() / "kitewing-facebook-button.png"));
+    button.sendActionsForControlEvents(ControlEventTouchUpInside);
+    ASSERT_TRUE(m_screen.mainLoop().runUntil([&] { return jar.cookies().size() == 1; }));
+    EXPECT_EQ(jar.cookies().front().name, "other");
+    EXPECT_EQ(recorder->logouts, 1);
+    EXPECT_FALSE(session->isConnected());
+    EXPECT_EQ(button.currentTitle(), "Connect");
+    UserDefaults::resetStandardUserDefaults();
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().dictionaryForKey(FacebookSession::userDefaultsKey));
+    EXPECT_FALSE(makeSession()->resume());
+
+    // Logged out, the button opens the login page.
+    button.sendActionsForControlEvents(ControlEventTouchUpInside);
+    auto web = dialogWebView();
+    ASSERT_TRUE(web);
+    EXPECT_NE(engine(web).loads().front().url.find("/login.php?"), std::string::npos);
+    EXPECT_FALSE(pageNavigates(web, "fbconnect://cancel"));
+}
+
+TEST_F(FacebookClientTest, StreamDialogCarriesTheStoryAndReportsTheOutcome)
+{
+    pointAt("http://127.0.0.1:9/");
+    auto session = makeSession();
+    session->begin(9, "sk", "s", 0);
+    std::string attachment = R"({"name":"Tom & Jerry = \"friends\"?","href":"http://example.com/a?b=1&c=2#x","description":"é+ü"})";
+    std::string message = "Read this & that # now + later";
+
+    struct Case {
+        const char* what;
+        std::string navigation;
+        int succeeded;
+        int cancelled;
+    };
+    for (const Case& c : { Case { "published", "fbconnect://success?post_id=1_2", 1, 0 }, Case { "skipped", "fbconnect://cancel", 1, 1 } }) {
+        SCOPED_TRACE(c.what);
+        {
+            // Nobody needs to hold a shown dialog.
+            auto dialog = FacebookStreamDialog::create(session, recorder);
+            dialog->setAttachment(attachment);
+            dialog->setMessage(message);
+            dialog->show();
+        }
+        auto web = dialogWebView();
+        ASSERT_TRUE(web);
+        std::string page = engine(web).loads().front().url;
+        ASSERT_EQ(page.rfind("http://127.0.0.1:9/connect/prompt_feed.php?", 0), 0u) << page;
+        auto query = fieldsOf(page.substr(page.find('?') + 1));
+        EXPECT_EQ(query["attachment"], attachment);
+        EXPECT_EQ(query["message"], message);
+        EXPECT_EQ(query["session_key"], "sk");
+        EXPECT_EQ(query["api_key"], apiKey);
+        EXPECT_EQ(query["next"], "fbconnect://success");
+        EXPECT_FALSE(pageNavigates(web, c.navigation));
+        EXPECT_EQ(recorder->succeeded, c.succeeded);
+        EXPECT_EQ(recorder->cancelled, c.cancelled);
+        EXPECT_FALSE(dialogWebView());
+    }
+
+    // Without a configured service the dialog cannot open: the post counts as not made.
+    unsetenv("KITEWING_SERVICE_FACEBOOK_URL");
+    setenv("KITEWING_SERVICE_FACEBOOK_URL", "", 1);
+    FacebookStreamDialog::create(session, recorder)->show();
+    m_screen.loop().runUntilIdle();
+    EXPECT_EQ(recorder->cancelled, 2);
+    EXPECT_FALSE(dialogWebView());
+}
+
+} // namespace
