@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace kw {
@@ -225,6 +226,64 @@ TEST_F(URLDownloadThreads, FailuresAndGoneRequestersAreSilent)
     EXPECT_EQ(messages[0].rfind("Connection failed! Error - ", 0), 0u) << messages[0];
     EXPECT_NE(messages[0].find(server.url("/cut")), std::string::npos) << messages[0];
     EXPECT_EQ(messages[1], "failed to create a connection for the downloader");
+}
+
+// A requester that asks to hear of failures learns of each one, once, on the main thread, with
+// its tag: a transfer cut short, an address that makes no request, an answer past the size limit,
+// a server that is not there. An error status is an answer, not a failure; a requester that is
+// gone hears nothing.
+TEST_F(URLDownloadThreads, FailuresReachARequesterThatListens)
+{
+    struct Restore {
+        ~Restore() { URLDownload::setMaximumBodySize(URLDownload::defaultMaximumBodySize); }
+    } restore;
+    URLDownload::setMaximumBodySize(1024);
+    class Listener : public Requester {
+    public:
+        void receivedDataError(URLDownload& download, const std::any& tag) override
+        {
+            failures.push_back({ std::string(), std::any_cast<int>(tag), RunLoop::main()->isMainThread(), download.operation() == nullptr });
+        }
+        std::vector<Delivery> failures;
+    };
+    TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
+        if (request.target == "/cut")
+            connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this");
+        else if (request.target == "/large")
+            connection.respond(200, std::string(4096, 'l'));
+        else
+            connection.respond(500, "<error/>");
+    });
+    std::string deadServer;
+    {
+        TestHTTPServer gone([](const TestHTTPServer::Request&, TestHTTPServer::Connection&) { });
+        deadServer = gone.url("/nobody");
+    }
+    LogCapture capture;
+    auto listener = std::make_shared<Listener>();
+    URLDownload::create(server.url("/cut"), listener, URLDownloadSelector::updateItemWithImageData, 0);
+    URLDownload::create("::not a url::", listener, URLDownloadSelector::updateItemWithImageData, 1);
+    URLDownload::create(server.url("/large"), listener, URLDownloadSelector::updateItemWithImageData, 2);
+    URLDownload::create(deadServer, listener, URLDownloadSelector::updateItemWithImageData, 3);
+    URLDownload::create(server.url("/error"), listener, URLDownloadSelector::updateItemWithImageData, 4);
+    {
+        auto gone = std::make_shared<Listener>();
+        URLDownload::create(deadServer, gone, URLDownloadSelector::updateItemWithImageData, 5);
+    }
+    ASSERT_TRUE(m_main.runUntil([] { return URLDownload::downloadQueue().operationCount() == 0; }));
+    m_main.loop().runUntilIdle();
+
+    ASSERT_EQ(listener->deliveries.size(), 1u);
+    EXPECT_EQ(listener->deliveries[0].tag, 4);
+    EXPECT_EQ(listener->deliveries[0].body, "<error/>");
+    std::vector<int> failed;
+    for (auto& failure : listener->failures) {
+        failed.push_back(failure.tag);
+        EXPECT_TRUE(failure.onMainThread);
+        EXPECT_TRUE(failure.operationCleared);
+    }
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ(failed, (std::vector<int> { 0, 1, 2, 3 }));
 }
 
 } // namespace

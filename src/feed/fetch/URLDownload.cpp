@@ -107,6 +107,19 @@ std::shared_ptr<URLDownload> URLDownload::create(std::string url, std::weak_ptr<
     return download;
 }
 
+std::shared_ptr<URLDownload> URLDownload::createWithEscapedURL(std::string url, std::weak_ptr<URLDownloadReceiver> sender,
+                                                             URLDownloadSelector selector, std::any tag)
+{
+    std::shared_ptr<URLDownload> download(new URLDownload);
+    download->m_requestedObject = std::move(sender);
+    download->m_notificationSelector = selector;
+    download->m_objectIdentifier = std::move(tag);
+    download->m_urlIsEscaped = true;
+    download->m_operation = std::make_shared<URLDownloadOperation>(download, std::move(url));
+    downloadQueue().addOperation(download->m_operation);
+    return download;
+}
+
 std::shared_ptr<URLDownloadOperation> URLDownload::operation() const
 {
     return m_operation;
@@ -114,12 +127,14 @@ std::shared_ptr<URLDownloadOperation> URLDownload::operation() const
 
 void URLDownload::start(const std::string& url, URLDownloadOperation& operation)
 {
-    // Escaped as it is: a percent sign already in the text is escaped again.
+    // Escaped as it is (a percent sign already in the text is escaped again), unless the
+    // requester escaped it itself.
     auto limit = URLDownload::timeout();
-    HTTPRequest request { stringByAddingPercentEscapes(url), {}, limit, limit };
+    HTTPRequest request { m_urlIsEscaped ? url : stringByAddingPercentEscapes(url), {}, limit, limit };
     m_downloadConnection = HTTPTransfer::create(std::move(request), this);
     if (!m_downloadConnection) {
         KW_LOG("failed to create a connection for the downloader");
+        reportFailure();
         return;
     }
     operation.setURLConnection(m_downloadConnection);
@@ -127,8 +142,22 @@ void URLDownload::start(const std::string& url, URLDownloadOperation& operation)
     m_maximumBodySize = maximumBodySize();
     // Events for at most ten seconds; a transfer still going then is abandoned without callback.
     m_downloadConnection->run();
-    if (m_failed)
+    if (m_failed) {
         m_downloadConnection.reset();
+        reportFailure();
+    }
+}
+
+void URLDownload::reportFailure()
+{
+    auto self = shared_from_this();
+    RunLoop::main()->runOnMainAndWait([self] {
+        auto operation = std::move(self->m_operation);
+        if (operation && operation->isCancelled())
+            return;
+        if (auto receiver = self->m_requestedObject.lock())
+            receiver->receivedDataError(*self, self->m_objectIdentifier);
+    });
 }
 
 void URLDownload::didReceiveData(HTTPTransfer& transfer, std::span<const std::uint8_t> data)

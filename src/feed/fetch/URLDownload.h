@@ -24,6 +24,9 @@ public:
     virtual void updateFullResImage(const std::vector<std::uint8_t>&, URLDownload&, const std::any&) { }
     virtual void receivedData(const std::vector<std::uint8_t>&, URLDownload&, const std::any&) { }
     virtual void applicationDownloadData(const std::vector<std::uint8_t>&, URLDownload&, const std::any&) { }
+    // The transfer failed (no connection, an address that makes no request, a time-out without
+    // progress, an answer past the size limit): no bytes callback follows. Main thread.
+    virtual void receivedDataError(URLDownload&, const std::any& /*tag*/) { }
 };
 
 enum class URLDownloadSelector {
@@ -61,6 +64,10 @@ public:
     // Creates the download and queues it at once.
     static std::shared_ptr<URLDownload> create(std::string url, std::weak_ptr<URLDownloadReceiver> sender, URLDownloadSelector selector,
                                                std::any tag = {});
+    // The same for an address already escaped as it should go out (a query whose values were
+    // encoded one by one): it is requested as given, not escaped again.
+    static std::shared_ptr<URLDownload> createWithEscapedURL(std::string url, std::weak_ptr<URLDownloadReceiver> sender,
+                                                             URLDownloadSelector selector, std::any tag = {});
 
     // The shared queue: one download at a time. Screens cancel all of it when they leave.
     static OperationQueue& downloadQueue();
@@ -94,6 +101,8 @@ private:
     void didReceiveData(HTTPTransfer& transfer, std::span<const std::uint8_t> data) override;
     void didFinishLoading(HTTPTransfer&) override;
     void didFailWithError(HTTPTransfer& transfer, const std::string& message) override;
+    // Tells the requester on the main thread that the download failed.
+    void reportFailure();
 
     std::weak_ptr<URLDownloadReceiver> m_requestedObject;
     URLDownloadSelector m_notificationSelector = URLDownloadSelector::receivedData;
@@ -102,6 +111,7 @@ private:
     std::shared_ptr<HTTPTransfer> m_downloadConnection;
     bool m_failed = false;
     size_t m_maximumBodySize = defaultMaximumBodySize;
+    bool m_urlIsEscaped = false;
     // Written on the main thread only.
     std::shared_ptr<URLDownloadOperation> m_operation;
 };

@@ -22,6 +22,7 @@
 #include "platform/ui/TabBarController.h"
 #include "screens/entry/MoviePlayerController.h"
 #include "screens/entry/NavigationBarPlace.h"
+#include "screens/entry/ShareViewController.h"
 #include "screens/entry/WebpageViewController.h"
 #include "screens/feed/SnoopWindow.h"
 
@@ -33,6 +34,11 @@ double s_navBarStartPosition = 20;
 
 constexpr double barSlideDuration = 0.5;
 constexpr const char* viewInBrowserTitle = "View in Browser";
+constexpr const char* shareOnTwitterTitle = "Share on Twitter";
+constexpr const char* shareOnFacebookTitle = "Share on Facebook";
+constexpr const char* sendInEmailTitle = "Send in Email";
+constexpr const char* addToFavoritesTitle = "Add to Favorites";
+constexpr const char* removeFromFavoritesTitle = "Remove from Favorites";
 
 // Where the app sends addresses of the application store instead of the in-app browser, and the
 // service that renders pages for small screens: settings of services.plist.
@@ -324,8 +330,14 @@ std::vector<std::string> EntryViewController::menuTitles() const
     std::vector<std::string> titles;
     if (m_shareWeblink)
         titles.push_back(viewInBrowserTitle);
-    // "Share on Twitter", "Share on Facebook", "Send in Email" and the favourites entry come with
-    // the sharing screens; until then the menu leaves them out whatever the flags say.
+    if (m_shareTwitter)
+        titles.push_back(shareOnTwitterTitle);
+    if (m_shareFacebook)
+        titles.push_back(shareOnFacebookTitle);
+    if (m_shareEmail)
+        titles.push_back(sendInEmailTitle);
+    if (m_makeFavorite)
+        titles.push_back(m_entry && m_entry->isSaved() ? removeFromFavoritesTitle : addToFavoritesTitle);
     return titles;
 }
 
@@ -341,8 +353,30 @@ void EntryViewController::clickedButtonAtIndex(ActionSheet& actionSheet, int but
 {
     if (!hasLinks(*m_entry))
         return;
-    if (actionSheet.buttonTitleAtIndex(buttonIndex) == viewInBrowserTitle)
+    std::string title = actionSheet.buttonTitleAtIndex(buttonIndex);
+    auto& first = m_entry->links()->front();
+    std::string address = first ? first->href().value_or("") : std::string();
+    if (title == viewInBrowserTitle) {
         webLinkPressed();
+    } else if (title == shareOnTwitterTitle) {
+        if (!m_twitterShareController)
+            m_twitterShareController = ShareViewController::twitterScreen(*m_entry, address);
+        presentModalViewController(m_twitterShareController, true);
+    } else if (title == shareOnFacebookTitle) {
+        if (!m_facebookShareController)
+            m_facebookShareController = ShareViewController::facebookScreen(*m_entry, address);
+        presentModalViewController(m_facebookShareController, true);
+    } else if (title == sendInEmailTitle) {
+        auto self = std::static_pointer_cast<EntryViewController>(shared_from_this());
+        presentModalViewController(ShareViewController::shareMail(*m_entry, address, std::static_pointer_cast<MailComposeViewControllerDelegate>(self)), true);
+    }
+    // The favourites entries only close the menu: what recording a favourite means is not settled.
+}
+
+void EntryViewController::mailComposeControllerDidFinish(MailComposeViewController&, MailComposeResult)
+{
+    becomeFirstResponder();
+    dismissModalViewControllerAnimated(true);
 }
 
 void EntryViewController::webLinkPressed()

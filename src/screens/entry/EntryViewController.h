@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/WebView.h"
 #include "screens/entry/EntryPage.h"
 #include "screens/feed/MasterController.h"
@@ -17,16 +18,19 @@ class BarButtonItem;
 class Entry;
 class Feed;
 class SegmentedControl;
+class ShareViewController;
 class View;
 
 // One feed entry as an HTML page in a module tab's navigation stack. Around the page: the shared
 // previous/next control on the bar (which replaces this screen by a fresh one for the neighbour
-// entry), an action button whose menu opens the entry's link in the in-app browser, an 18-point
+// entry), an action button whose menu opens the entry's link in the in-app browser, shares it on
+// Twitter or Facebook, sends it by e-mail or offers the favourites entry, an 18-point
 // media strip at the bottom of the page where audio plays, and the header bar that slides away
 // while the user scrolls the page and comes back on a tap and at either end of the page.
 class EntryViewController : public MasterController,
                             public WebViewDelegate,
                             public ActionSheetDelegate,
+                            public MailComposeViewControllerDelegate,
                             public EntryPageActions {
 public:
     // Hides the tab bar while pushed. showMediaPlayer is only handed on to the neighbours.
@@ -64,6 +68,9 @@ public:
     bool shareFacebook() const { return m_shareFacebook; }
     bool shareEmail() const { return m_shareEmail; }
     bool makeFavorite() const { return m_makeFavorite; }
+    // The share screens, made on first use and kept for the screen's life.
+    const std::shared_ptr<ShareViewController>& twitterShareController() const { return m_twitterShareController; }
+    const std::shared_ptr<ShareViewController>& facebookShareController() const { return m_facebookShareController; }
 
     // The layout pass: frames, the shared player's view into the strip, the page rebuilt and
     // reloaded, and (on every pass but the first) the page's remembered offset restored.
@@ -101,6 +108,8 @@ public:
     void webViewDidFinishLoad(WebView&) override;
     // ActionSheetDelegate.
     void clickedButtonAtIndex(ActionSheet& actionSheet, int buttonIndex) override;
+    // MailComposeViewControllerDelegate: whatever the result, the composer goes.
+    void mailComposeControllerDidFinish(MailComposeViewController& controller, MailComposeResult result) override;
 
 private:
     // The element of the configuration's modules for the tab holding this screen.
@@ -119,6 +128,8 @@ private:
     std::shared_ptr<SegmentedControl> m_changePageButton;
     std::shared_ptr<BarButtonItem> m_actionButton;
     std::shared_ptr<ActionSheet> m_actionSheet;
+    std::shared_ptr<ShareViewController> m_twitterShareController;
+    std::shared_ptr<ShareViewController> m_facebookShareController;
     int m_scrollPosition = 0;
     // The offset to restore once the reloaded page has finished loading.
     std::optional<int> m_pendingScroll;

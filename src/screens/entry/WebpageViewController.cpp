@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
 #include "screens/entry/NavigationBarPlace.h"
+#include "screens/entry/ShareViewController.h"
 
 #include <cctype>
 
@@ -31,6 +32,11 @@ constexpr double navigationBarSlideDuration = 0.5;
 constexpr double fixedSpaceWidth = 20;
 constexpr double forwardButtonWidth = 50;
 constexpr const char* blankPage = "<html></html>";
+constexpr const char* shareOnTwitterTitle = "Share on Twitter";
+constexpr const char* shareOnFacebookTitle = "Share on Facebook";
+constexpr const char* sendInEmailTitle = "Send in Email";
+constexpr const char* addToFavoritesTitle = "Add to Favorites";
+constexpr const char* removeFromFavoritesTitle = "Remove from Favorites";
 
 // Whether the text can be taken as an address at all: not empty, and only the characters an
 // address may hold (escapes written out as %XX). Anything else would make no URL, and so no load.
@@ -160,8 +166,7 @@ void WebpageViewController::viewDidLoad()
     m_shareEmail = readBoolean(configuration["share_email"]);
     m_makeFavorite = readBoolean(configuration["favorites_tab"]);
 
-    // A menu holding nothing but "Cancel" is not worth a button: while sharing is not part of the
-    // app the button stays away, even where the configuration asks for it.
+    // A menu holding nothing but "Cancel" is not worth a button.
     if (!readBoolean(plist["hide_weblink_button"]) && !menuEntries().empty()) {
         navigationItem().setRightBarButtonItem(
             BarButtonItem::withSystemItem(BarButtonSystemItem::Action, [this](BarButtonItem&) { actionButtonTapped(); }));
@@ -307,9 +312,16 @@ void WebpageViewController::launchSafari()
 
 std::vector<std::string> WebpageViewController::menuEntries() const
 {
-    // "Share on Twitter", "Share on Facebook", "Send in Email" and the favourites entry join the
-    // menu, by their flags, once the sharing screens are part of the app.
-    return {};
+    std::vector<std::string> entries;
+    if (m_shareTwitter)
+        entries.push_back(shareOnTwitterTitle);
+    if (m_shareFacebook)
+        entries.push_back(shareOnFacebookTitle);
+    if (m_shareEmail)
+        entries.push_back(sendInEmailTitle);
+    if (m_makeFavorite)
+        entries.push_back(m_entry && m_entry->isSaved() ? removeFromFavoritesTitle : addToFavoritesTitle);
+    return entries;
 }
 
 void WebpageViewController::presentModalScreen(std::shared_ptr<ViewController> screen)
@@ -325,11 +337,32 @@ void WebpageViewController::actionButtonTapped()
     m_actionSheet->showInView(*view());
 }
 
-void WebpageViewController::clickedButtonAtIndex(ActionSheet& actionSheet, int)
+void WebpageViewController::clickedButtonAtIndex(ActionSheet& actionSheet, int buttonIndex)
 {
-    // No entry has an action of its own yet; "Cancel" only closes the menu.
     if (m_actionSheet.get() == &actionSheet)
         m_actionSheet = nullptr;
+    std::string title = actionSheet.buttonTitleAtIndex(buttonIndex);
+    // A browser opened without an entry (a feed without that story any more) shares the address
+    // under no title.
+    auto entry = m_entry ? m_entry : Entry::create();
+    if (title == shareOnTwitterTitle) {
+        if (!m_twitterShareController)
+            m_twitterShareController = ShareViewController::twitterScreen(*entry, m_entryURL);
+        presentModalScreen(m_twitterShareController);
+    } else if (title == shareOnFacebookTitle) {
+        if (!m_facebookShareController)
+            m_facebookShareController = ShareViewController::facebookScreen(*entry, m_entryURL);
+        presentModalScreen(m_facebookShareController);
+    } else if (title == sendInEmailTitle) {
+        presentModalScreen(ShareViewController::shareMail(*entry, m_entryURL, std::static_pointer_cast<MailComposeViewControllerDelegate>(self())));
+    }
+    // The favourites entries and "Cancel" only close the menu.
+}
+
+void WebpageViewController::mailComposeControllerDidFinish(MailComposeViewController&, MailComposeResult)
+{
+    becomeFirstResponder();
+    dismissModalViewControllerAnimated(true);
 }
 
 bool WebpageViewController::shouldStartLoadWithRequest(WebView&, const std::string&, WebViewNavigationType)

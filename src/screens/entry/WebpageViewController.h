@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 
@@ -16,6 +17,7 @@ class BarButtonItem;
 class Entry;
 class Feed;
 class Label;
+class ShareViewController;
 class Toolbar;
 
 // The in-app browser: one web address below the header bar, a toolbar with back, forward,
@@ -25,7 +27,8 @@ class Toolbar;
 // then tell showWebPageView(). Every navigation is allowed. Main thread.
 class WebpageViewController : public ViewController,
                               public WebViewDelegate,
-                              public ActionSheetDelegate {
+                              public ActionSheetDelegate,
+                              public MailComposeViewControllerDelegate {
 public:
     WebpageViewController();
     ~WebpageViewController() override;
@@ -78,10 +81,13 @@ public:
     // page stays for when it is dismissed.
     void presentModalScreen(std::shared_ptr<ViewController> screen);
 
-    // The entries the action menu offers now, in order (without "Cancel"). The sharing screens
-    // are not part of this version, so their entries and the favourites entry are left out
-    // whatever the flags say; the button is shown only when the menu has something to offer.
+    // The entries the action menu offers now, in order (without "Cancel"): the sharing entries
+    // and the favourites entry, by their flags. The button is shown only when the menu has
+    // something to offer.
     std::vector<std::string> menuEntries() const;
+    // The share screens, made on first use and kept across openings.
+    const std::shared_ptr<ShareViewController>& twitterShareController() const { return m_twitterShareController; }
+    const std::shared_ptr<ShareViewController>& facebookShareController() const { return m_facebookShareController; }
     bool shareTwitter() const { return m_shareTwitter; }
     bool shareFacebook() const { return m_shareFacebook; }
     bool shareEmail() const { return m_shareEmail; }
@@ -108,6 +114,8 @@ public:
     void didFailLoadWithError(WebView&, const std::string& error) override;
     // ActionSheetDelegate.
     void clickedButtonAtIndex(ActionSheet& actionSheet, int buttonIndex) override;
+    // MailComposeViewControllerDelegate: whatever the result, the composer goes.
+    void mailComposeControllerDidFinish(MailComposeViewController& controller, MailComposeResult result) override;
 
 private:
     std::shared_ptr<WebpageViewController> self();
@@ -130,6 +138,8 @@ private:
     std::shared_ptr<BarButtonItem> m_reloadButton;
     std::shared_ptr<Toolbar> m_toolbar;
     std::shared_ptr<ActionSheet> m_actionSheet;
+    std::shared_ptr<ShareViewController> m_twitterShareController;
+    std::shared_ptr<ShareViewController> m_facebookShareController;
     bool m_shareTwitter = false;
     bool m_shareFacebook = false;
     bool m_shareEmail = false;

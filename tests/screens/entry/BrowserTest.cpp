@@ -4,6 +4,7 @@
 #include "screens/views/ViewsFixture.h"
 #include "support/TempBundle.h"
 #include "support/TempFolder.h"
+#include "support/TestHTTPServer.h"
 
 #include "app/AppState.h"
 #include "app/GlobalVariables.h"
@@ -19,12 +20,16 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
+#include "platform/headless/HeadlessMailComposer.h"
+#include "screens/entry/ShareViewController.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace kw {
@@ -33,6 +38,19 @@ namespace {
 HeadlessWebView& engineOf(WebView& view)
 {
     return static_cast<HeadlessWebView&>(view.backend());
+}
+
+// Closes the social network's dialogs left open over the window (the login dialog a share screen
+// opens as it appears) with their close boxes, as the user would.
+void closeServiceDialogs(View& view)
+{
+    auto subviews = view.subviews();
+    for (auto& subview : subviews) {
+        if (auto* button = dynamic_cast<Button*>(subview.get()); button && button->currentTitle() == std::optional<std::string>("X"))
+            button->sendActionsForControlEvents(ControlEventTouchUpInside);
+        else
+            closeServiceDialogs(*subview);
+    }
 }
 
 HeadlessURLOpener& urlOpener()
@@ -292,25 +310,139 @@ TEST_F(BrowserTest, SafariOpensTheAddressOutside)
     EXPECT_EQ(urlOpener().opened().back(), "http://127.0.0.1:9/story?id=4");
 }
 
-TEST_F(BrowserTest, TheMenuButtonStaysAwayWhileTheMenuWouldBeEmpty)
+// The menu's entries by the configuration's flags and the entry's saved flag; the button shows
+// only when the menu offers something.
+TEST_F(BrowserTest, TheMenuFollowsTheFlags)
 {
+    struct Case {
+        const char* name;
+        Dictionary flags;
+        bool saved;
+        bool hidden;
+        std::vector<std::string> menu;
+    };
+    const Dictionary all {{"share_twitter", true}, {"share_facebook", true}, {"share_email", true}, {"favorites_tab", true}};
+    const Case cases[] = {
+        {"all", all, false, false, {"Share on Twitter", "Share on Facebook", "Send in Email", "Add to Favorites"}},
+        {"all, saved", all, true, false, {"Share on Twitter", "Share on Facebook", "Send in Email", "Remove from Favorites"}},
+        {"mail only", Dictionary {{"share_email", true}}, false, false, {"Send in Email"}},
+        {"facebook and favourites", Dictionary {{"share_facebook", true}, {"favorites_tab", true}}, true, false,
+         {"Share on Facebook", "Remove from Favorites"}},
+        {"none", Dictionary {}, false, false, {}},
+        {"all, button hidden", all, false, true, {"Share on Twitter", "Share on Facebook", "Send in Email", "Add to Favorites"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dictionary plist {{"configuration", c.flags}};
+        if (c.hidden)
+            plist.set("hide_weblink_button", true);
+        configure(Value(plist));
+        start();
+        open("http://127.0.0.1:9/story");
+        browser->entry()->setIsSaved(c.saved);
+        EXPECT_EQ(browser->menuEntries(), c.menu);
+        EXPECT_EQ(bool(browser->navigationItem().rightBarButtonItem()), !c.menu.empty() && !c.hidden);
+
+        browser->actionButtonTapped();
+        ASSERT_TRUE(browser->actionSheet());
+        std::vector<std::string> titles;
+        for (int i = 0; i < browser->actionSheet()->numberOfButtons(); ++i)
+            titles.push_back(browser->actionSheet()->buttonTitleAtIndex(i));
+        auto expected = c.menu;
+        expected.push_back("Cancel");
+        EXPECT_EQ(titles, expected);
+        browser->actionSheet()->dismissWithClickedButtonIndex(browser->actionSheet()->cancelButtonIndex(), false);
+        EXPECT_FALSE(browser->actionSheet());
+        EXPECT_FALSE(browser->modalViewController());
+        screen.window()->setRootViewController(nullptr);
+    }
+}
+
+// Each entry does what it says over the browser, which keeps its page for the way back: the share
+// screens are made once, with the first opening's title and address, and shown again later; the
+// mail goes to the mail program and its screen goes when that is done; favourites only close.
+TEST_F(BrowserTest, TheMenuEntriesShareThePage)
+{
+    // The shortener the Twitter screen asks, here.
+    test::TestHTTPServer shortener([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(200, "<bitly><results><nodeKeyVal><shortUrl>http://bit.ly/s1</shortUrl></nodeKeyVal></results></bitly>");
+    });
+    ::setenv("KITEWING_SERVICE_BITLY_URL", shortener.url("").c_str(), 1);
+    ::setenv("KITEWING_SERVICE_FACEBOOK_API_KEY", "0123456789abcdef0123456789abcdef", 1);
     configure(Dictionary {{"configuration", Dictionary {{"share_twitter", true}, {"share_facebook", true}, {"share_email", true},
                                                         {"favorites_tab", true}}}});
     start();
-    open("http://127.0.0.1:9/story");
-    EXPECT_TRUE(browser->shareTwitter());
-    EXPECT_TRUE(browser->shareFacebook());
-    EXPECT_TRUE(browser->shareEmail());
-    EXPECT_TRUE(browser->makeFavorite());
-    EXPECT_TRUE(browser->menuEntries().empty());
-    EXPECT_FALSE(browser->navigationItem().rightBarButtonItem());
+    open("http://127.0.0.1:9/story?a=1&b=2", WebpageViewController::descParent);
+    engine().finishLoad();
+    auto choose = [&](const std::string& title) {
+        browser->actionButtonTapped();
+        auto sheet = browser->actionSheet();
+        for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+            if (sheet->buttonTitleAtIndex(i) == title)
+                sheet->dismissWithClickedButtonIndex(i, false);
+        }
+        screen.wait(0.5);
+    };
+    auto& mail = static_cast<HeadlessPlatform&>(*Platform::current()).headlessMailComposer();
+    mail.setHoldsMessages(true);
 
-    browser->actionButtonTapped();
-    ASSERT_TRUE(browser->actionSheet());
-    EXPECT_EQ(browser->actionSheet()->numberOfButtons(), 1);
-    EXPECT_EQ(browser->actionSheet()->buttonTitleAtIndex(0), "Cancel");
-    browser->actionSheet()->dismissWithClickedButtonIndex(0, false);
-    EXPECT_FALSE(browser->actionSheet());
+    choose("Add to Favorites");
+    EXPECT_FALSE(browser->modalViewController());
+
+    choose("Share on Twitter");
+    auto twitter = browser->twitterShareController();
+    ASSERT_TRUE(twitter);
+    EXPECT_EQ(browser->modalViewController(), twitter);
+    EXPECT_TRUE(browser->toModalView());
+    EXPECT_EQ(twitter->shareServiceType(), 0);
+    EXPECT_EQ(twitter->linkUrl(), std::optional<std::string>("http://127.0.0.1:9/story?a=1&b=2"));
+    twitter->cancel();
+    screen.wait(0.5);
+    EXPECT_FALSE(browser->modalViewController());
+    EXPECT_FALSE(engine().loads().back().html) << "the page stays";
+
+    // Reopened on another address, the browser shows the share screen it made first.
+    navigation->popViewControllerAnimated(false);
+    screen.settle();
+    open("http://127.0.0.1:9/other");
+    choose("Share on Twitter");
+    EXPECT_EQ(browser->modalViewController(), twitter);
+    EXPECT_EQ(twitter->linkUrl(), std::optional<std::string>("http://127.0.0.1:9/story?a=1&b=2"));
+    twitter->cancel();
+    screen.wait(0.5);
+
+    browser->entry()->setThumbnail(std::string("http://127.0.0.1:9/t.jpg"));
+    browser->entry()->setFormattedDescription(std::string(100, 'd') + " " + std::string(60, 'e'));
+    choose("Share on Facebook");
+    auto facebook = browser->facebookShareController();
+    ASSERT_TRUE(facebook);
+    EXPECT_EQ(browser->modalViewController(), facebook);
+    EXPECT_EQ(facebook->shareServiceType(), 1);
+    EXPECT_EQ(facebook->apiKey(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(facebook->apiSecret().size(), 32u);
+    EXPECT_EQ(facebook->thumbnailURL(), "http://127.0.0.1:9/t.jpg");
+    EXPECT_EQ(facebook->description(), std::string(100, 'd') + "...");
+    EXPECT_EQ(facebook->linkTitle(), std::optional<std::string>("A story"));
+    EXPECT_EQ(facebook->linkUrl(), std::optional<std::string>("http://127.0.0.1:9/other"));
+    facebook->cancel();
+    closeServiceDialogs(*screen.window());
+    screen.wait(0.5);
+    ::unsetenv("KITEWING_SERVICE_FACEBOOK_API_KEY");
+    ::unsetenv("KITEWING_SERVICE_BITLY_URL");
+
+    choose("Send in Email");
+    ASSERT_TRUE(browser->modalViewController());
+    EXPECT_TRUE(browser->toModalView());
+    ASSERT_EQ(mail.messages().size(), 1u);
+    EXPECT_EQ(mail.messages()[0].subject, "A story");
+    EXPECT_TRUE(mail.messages()[0].bodyIsHTML);
+    EXPECT_NE(mail.messages()[0].body.find("A story - <a href=\"http://127.0.0.1:9/other\">http://127.0.0.1:9/other</a>"), std::string::npos)
+        << mail.messages()[0].body;
+    EXPECT_NE(mail.messages()[0].body.find(", an iPhone app."), std::string::npos);
+    mail.finishLast(MailComposeResult::Cancelled);
+    screen.wait(0.5);
+    EXPECT_FALSE(browser->modalViewController());
+    EXPECT_FALSE(engine().loads().back().html) << "the page stays";
 }
 
 TEST_F(BrowserTest, LoadingBringsTheNavigationBarBackToItsPlace)

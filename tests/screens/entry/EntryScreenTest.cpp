@@ -29,6 +29,9 @@
 #include "support/MainLoop.h"
 #include "support/TempBundle.h"
 #include "support/TempFolder.h"
+#include "support/TestHTTPServer.h"
+#include "platform/headless/HeadlessMailComposer.h"
+#include "screens/entry/ShareViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -193,8 +196,7 @@ TEST_F(EntryScreenTest, OpeningAnEntryShowsItsPage)
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
-// The action button and the menu's entries, for each configuration that changes them. The
-// sharing entries wait for the sharing screens, so "View in Browser" is the only one yet.
+// The action button and the menu's entries, for each configuration that changes them.
 TEST_F(EntryScreenTest, ActionButtonAndMenu)
 {
     struct Case {
@@ -204,11 +206,18 @@ TEST_F(EntryScreenTest, ActionButtonAndMenu)
         bool button;
         bool onBar;
         std::vector<std::string> menu;
+        bool saved = false;
     };
     auto link = LinkList {Link::create("http://gazette.example/x", "alternate", "text/html")};
     const Dictionary everything {{"share_twitter", true}, {"share_facebook", true}, {"share_email", true}, {"favorites_tab", true}};
     const Case cases[] = {
-        {"all flags", configuration({{"configuration", everything}}), link, true, true, {"View in Browser"}},
+        {"all flags", configuration({{"configuration", everything}}), link, true, true,
+         {"View in Browser", "Share on Twitter", "Share on Facebook", "Send in Email", "Add to Favorites"}},
+        {"all flags, saved entry", configuration({{"configuration", everything}}), link, true, true,
+         {"View in Browser", "Share on Twitter", "Share on Facebook", "Send in Email", "Remove from Favorites"}, true},
+        {"twitter and mail", configuration({{"configuration", Dictionary {{"share_twitter", true}, {"share_email", true}}}}), link, true, true,
+         {"View in Browser", "Share on Twitter", "Send in Email"}},
+        {"no configuration section, flags at the top", configuration({{"share_twitter", true}}, false), link, true, true, {}},
         {"no flags", configuration(), link, true, true, {"View in Browser"}},
         {"no configuration section", configuration({}, false), link, true, true, {}},
         {"hidden", configuration({{"hide_weblink_button", true}}), link, false, false, {"View in Browser"}},
@@ -219,6 +228,7 @@ TEST_F(EntryScreenTest, ActionButtonAndMenu)
         SCOPED_TRACE(c.name);
         configure(c.plist);
         feed->entries()[1]->setLinks(c.links);
+        feed->entries()[1]->setIsSaved(c.saved);
         auto entryScreen = open(1);
         EXPECT_EQ(bool(entryScreen->actionButton()), c.button);
         EXPECT_EQ(bool(entryScreen->navigationItem().rightBarButtonItem()), c.onBar);
@@ -243,6 +253,56 @@ TEST_F(EntryScreenTest, ActionButtonAndMenu)
             EXPECT_EQ(navigation->viewControllers().size(), 2u);
         }
     }
+}
+
+// The sharing entries: each share screen is made once and presented again; the mail carries the
+// entry's title and link and the app's name, and goes once the mail program is done.
+TEST_F(EntryScreenTest, SharingEntries)
+{
+    test::TestHTTPServer shortener([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(200, "<bitly><results><nodeKeyVal><shortUrl>http://bit.ly/e1</shortUrl></nodeKeyVal></results></bitly>");
+    });
+    ::setenv("KITEWING_SERVICE_BITLY_URL", shortener.url("").c_str(), 1);
+    configure(configuration({{"configuration", Dictionary {{"share_twitter", true}, {"share_facebook", true}, {"share_email", true}}},
+                             {"is_tessaly_publish", true}}));
+    auto& mail = static_cast<HeadlessPlatform&>(*Platform::current()).headlessMailComposer();
+    mail.setHoldsMessages(true);
+    auto entryScreen = open(2);
+    auto choose = [&](const std::string& title) {
+        entryScreen->actionButtonTapped();
+        auto sheet = entryScreen->actionSheet();
+        for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+            if (sheet->buttonTitleAtIndex(i) == title)
+                sheet->dismissWithClickedButtonIndex(i, false);
+        }
+        screen.wait(0.5);
+    };
+
+    choose("Share on Twitter");
+    auto twitter = entryScreen->twitterShareController();
+    ASSERT_TRUE(twitter);
+    EXPECT_EQ(entryScreen->modalViewController(), twitter);
+    EXPECT_EQ(twitter->linkTitle(), std::optional<std::string>("Story 2"));
+    EXPECT_EQ(twitter->linkUrl(), std::optional<std::string>("http://gazette.example/2"));
+    twitter->cancel();
+    screen.wait(0.5);
+    EXPECT_FALSE(entryScreen->modalViewController());
+    choose("Share on Twitter");
+    EXPECT_EQ(entryScreen->modalViewController(), twitter) << "the same share screen again";
+    twitter->cancel();
+    screen.wait(0.5);
+
+    choose("Send in Email");
+    ASSERT_TRUE(entryScreen->modalViewController());
+    ASSERT_EQ(mail.messages().size(), 1u);
+    EXPECT_EQ(mail.messages()[0].subject, "Story 2");
+    EXPECT_TRUE(mail.messages()[0].bodyIsHTML);
+    EXPECT_NE(mail.messages()[0].body.find("Story 2 - <a href=\"http://gazette.example/2\">http://gazette.example/2</a>"), std::string::npos);
+    EXPECT_NE(mail.messages()[0].body.find(", an iPhone app made with <a href=\""), std::string::npos) << "credited";
+    mail.finishLast(MailComposeResult::Sent);
+    screen.wait(0.5);
+    EXPECT_FALSE(entryScreen->modalViewController());
+    ::unsetenv("KITEWING_SERVICE_BITLY_URL");
 }
 
 // "View in Browser" takes the entry's link to the shared browser, opened from an entry.
