@@ -17,7 +17,7 @@ start_demo_server() {
   for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
   port=$(cat "$work/port")
   cp -r "$1/examples/demo" "$work/demo"
-  sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$work/demo/global.plist"
+  sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$work/demo/global.plist" "$work/demo/services.plist"
 }
 
 # Desktop tests: exit 77 (skipped) without a display; scripts/test runs them inside xvfb-run.
