@@ -1,6 +1,7 @@
 #include "platform/social/FacebookClient.h"
 
 #include "support/Screen.h"
+#include "support/SocialServices.h"
 #include "support/TempFolder.h"
 #include "support/TestHTTPServer.h"
 #include "platform/Platform.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <map>
@@ -25,105 +25,10 @@ using namespace kw;
 
 namespace {
 
-constexpr const char* apiKey = "0123456789abcdef0123456789abcdef";
-constexpr const char* apiSecret = "fedcba9876543210fedcba9876543210";
-
-std::string md5Hex(const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
-
-std::string decoded(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+')
-            out += ' ';
-        else if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else
-            out += text[i];
-    }
-    return out;
-}
-
-// name -> value of a form body or a query, each decoded.
-std::map<std::string, std::string> fieldsOf(const std::string& encoded)
-{
-    std::map<std::string, std::string> fields;
-    std::size_t start = 0;
-    while (start < encoded.size()) {
-        std::size_t end = encoded.find('&', start);
-        if (end == std::string::npos)
-            end = encoded.size();
-        std::string field = encoded.substr(start, end - start);
-        std::size_t equals = field.find('=');
-        fields[decoded(field.substr(0, equals))] = equals == std::string::npos ? "" : decoded(field.substr(equals + 1));
-        start = end + 1;
-    }
-    return fields;
-}
-
-std::string encoded(const std::string& text)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c))
-            out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-// The service's REST endpoint as the client must find it: a POST to /restserver.php whose sig is
-// the MD5 of the other fields, sorted, with the session's secret (the application's without a
-// session) after them.
-class RestServer {
-public:
-    explicit RestServer(std::string sessionSecret)
-        : m_server([secret = std::move(sessionSecret)](const test::TestHTTPServer::Request& request, test::TestHTTPServer::Connection& connection) {
-            if (request.method != "POST" || request.target != "/restserver.php") {
-                connection.respond(404, "", "text/plain");
-                return;
-            }
-            auto fields = fieldsOf(request.body);
-            std::string signedText;
-            for (const auto& [name, value] : fields) {
-                if (name != "sig")
-                    signedText += name + "=" + value;
-            }
-            std::string expectedSecret = fields.count("session_key") ? secret : apiSecret;
-            if (fields["sig"] != md5Hex(signedText + expectedSecret)) {
-                connection.respond(200, R"({"error_code":104,"error_msg":"Incorrect signature","request_args":[]})", "application/json");
-                return;
-            }
-            if (fields["method"] == "facebook.fql.query" && fields["api_key"] == apiKey && fields["format"] == "JSON" && fields["v"] == "1.0")
-                connection.respond(200, R"([{"first_name":"Ada"}])", "application/json");
-            else
-                connection.respond(200, R"({"error_code":3,"error_msg":"Unknown method"})", "application/json");
-        })
-    {
-    }
-    test::TestHTTPServer& server() { return m_server; }
-
-private:
-    test::TestHTTPServer m_server;
-};
+using namespace test::social::network;
+using test::social::encode;
+using test::social::fieldsOf;
+using test::social::RestServer;
 
 class Recorder final : public FacebookSessionDelegate, public FacebookRequestDelegate, public FacebookDialogDelegate {
 public:
@@ -147,18 +52,7 @@ public:
     int cancelled = 0;
 };
 
-std::shared_ptr<WebView> findWebView(const std::shared_ptr<View>& view)
-{
-    if (!view)
-        return nullptr;
-    if (auto web = std::dynamic_pointer_cast<WebView>(view))
-        return web;
-    for (const auto& child : view->subviews()) {
-        if (auto web = findWebView(child))
-            return web;
-    }
-    return nullptr;
-}
+using test::social::findWebView;
 
 class FacebookClientTest : public ::testing::Test {
 protected:
@@ -195,7 +89,7 @@ protected:
         return allowed;
     }
 
-    std::string sessionQuery(const std::string& json) { return "fbconnect://success?session=" + encoded(json); }
+    std::string sessionQuery(const std::string& json) { return "fbconnect://success?session=" + encode(json); }
 
     test::TempFolder m_data;
     std::filesystem::path m_previousDataFolder;

@@ -1,6 +1,7 @@
 #include "platform/social/TwitterClient.h"
 
 #include "support/Screen.h"
+#include "support/SocialServices.h"
 #include "support/TestHTTPServer.h"
 #include "platform/headless/HeadlessWebView.h"
 #include "platform/social/TwitterSignInViewController.h"
@@ -10,8 +11,6 @@
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,184 +25,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* consumerKey = "xvz1evFS4wEEPTGEFPHBog";
-constexpr const char* consumerSecret = "kAcSOqF21Fu85e7zjz7ZN2U4ZRhfV3WpwPAoE3Z7k";
-constexpr const char* requestToken = "NPcudxy0yU5T3tBzho7iCotZ3cnetKwcTIRlX0iwRl0";
-constexpr const char* requestTokenSecret = "veNRnAWe6inFuo8o2u8SLLZLjolYDmDP7SzL0YfYI";
-constexpr const char* verifier = "uw7NjWHT6OJ1MpJOXsHfNxoAhPKpgI8BlYDhxEjIBY";
-constexpr const char* accessToken = "7588892-kagSNqWge8gB1WwE3plnFsJHAZVfxWD7Vb57p0b4";
-constexpr const char* accessTokenSecret = "PbKfYqSryyeKDWz4ebtY3o5ogNLG11WJuZBc9fQrQo";
-constexpr const char* accessAnswer = "oauth_token=7588892-kagSNqWge8gB1WwE3plnFsJHAZVfxWD7Vb57p0b4&"
-                                     "oauth_token_secret=PbKfYqSryyeKDWz4ebtY3o5ogNLG11WJuZBc9fQrQo&user_id=7588892&screen_name=kite_fan";
-
-// The test's own reading of the protocol, kept apart from the client's code.
-std::string encode(const std::string& text)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string decode(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::multimap<std::string, std::string> formFields(const std::string& text)
-{
-    std::multimap<std::string, std::string> fields;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('&', start);
-        std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::size_t equals = part.find('=');
-        if (!part.empty())
-            fields.emplace(decode(part.substr(0, equals)), equals == std::string::npos ? "" : decode(part.substr(equals + 1)));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return fields;
-}
-
-// The name="value" pairs of an Authorization: OAuth header, decoded.
-std::map<std::string, std::string> authorizationFields(const std::string& header)
-{
-    std::map<std::string, std::string> fields;
-    if (header.rfind("OAuth ", 0) != 0)
-        return fields;
-    std::size_t position = 6;
-    while (position < header.size()) {
-        std::size_t equals = header.find("=\"", position);
-        std::size_t close = header.find('"', equals + 2);
-        if (equals == std::string::npos || close == std::string::npos)
-            break;
-        std::string name = header.substr(position, equals - position);
-        name.erase(0, name.find_first_not_of(" ,"));
-        fields[decode(name)] = decode(header.substr(equals + 2, close - equals - 2));
-        position = close + 1;
-    }
-    return fields;
-}
-
-std::string hmacSHA1Base64(const std::string& key, const std::string& text)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length);
-    unsigned char base64[64] = {};
-    EVP_EncodeBlock(base64, digest, static_cast<int>(length));
-    return reinterpret_cast<char*>(base64);
-}
-
-// The microblog service: request token, sign-in page, access token and status updates, each
-// refused with 401 unless signed with the right secrets.
-class MicroblogService {
-public:
-    MicroblogService()
-        : server([this](const test::TestHTTPServer::Request& request, test::TestHTTPServer::Connection& connection) { answer(request, connection); })
-    {
-    }
-
-    std::string base() const { return server.url(""); }
-
-    struct Seen {
-        std::string path;
-        std::map<std::string, std::string> oauth;
-        std::multimap<std::string, std::string> form;
-        bool signatureValid = false;
-    };
-    std::vector<Seen> seen() const
-    {
-        std::lock_guard lock(mutex);
-        return m_seen;
-    }
-    std::vector<std::string> paths() const
-    {
-        std::vector<std::string> paths;
-        for (auto& request : seen())
-            paths.push_back(request.path);
-        return paths;
-    }
-
-    // What an update answers with.
-    std::atomic<int> updateStatus { 200 };
-    std::atomic<bool> confirmCallback { true };
-
-private:
-    void answer(const test::TestHTTPServer::Request& request, test::TestHTTPServer::Connection& connection)
-    {
-        Seen seenRequest;
-        seenRequest.path = request.target.substr(0, request.target.find('?'));
-        seenRequest.oauth = authorizationFields(request.header("Authorization"));
-        seenRequest.form = formFields(request.body);
-
-        // Which token signed, and so which secret completes the key.
-        std::string token = seenRequest.oauth.count("oauth_token") ? seenRequest.oauth["oauth_token"] : "";
-        std::string tokenSecret = token == requestToken ? requestTokenSecret : token == accessToken ? accessTokenSecret : "";
-        std::vector<std::string> pairs;
-        for (auto& [name, value] : seenRequest.oauth) {
-            if (name != "oauth_signature")
-                pairs.push_back(encode(name) + "=" + encode(value));
-        }
-        for (auto& [name, value] : seenRequest.form)
-            pairs.push_back(encode(name) + "=" + encode(value));
-        std::sort(pairs.begin(), pairs.end());
-        std::string joined;
-        for (auto& pair : pairs)
-            joined += (joined.empty() ? "" : "&") + pair;
-        std::string baseString = request.method + "&" + encode(base() + seenRequest.path) + "&" + encode(joined);
-        std::string expected = hmacSHA1Base64(encode(consumerSecret) + "&" + encode(tokenSecret), baseString);
-        seenRequest.signatureValid = seenRequest.oauth["oauth_signature"] == expected && seenRequest.oauth["oauth_consumer_key"] == consumerKey
-            && seenRequest.oauth["oauth_signature_method"] == "HMAC-SHA1" && !seenRequest.oauth["oauth_nonce"].empty();
-        {
-            std::lock_guard lock(mutex);
-            m_seen.push_back(seenRequest);
-        }
-
-        if (request.method != "POST" || !seenRequest.signatureValid) {
-            connection.respond(401, "Failed to validate oauth signature and token", "text/plain");
-            return;
-        }
-        auto& oauth = seenRequest.oauth;
-        if (seenRequest.path == "/oauth/request_token" && oauth["oauth_callback"] == TwitterClient::callbackURL && token.empty()) {
-            connection.respond(200,
-                               std::string("oauth_token=") + requestToken + "&oauth_token_secret=" + requestTokenSecret
-                                   + "&oauth_callback_confirmed=" + (confirmCallback ? "true" : "false"),
-                               "text/html");
-        } else if (seenRequest.path == "/oauth/access_token" && token == requestToken && oauth["oauth_verifier"] == verifier) {
-            connection.respond(200, accessAnswer, "text/html");
-        } else if (seenRequest.path == "/1/statuses/update.xml" && token == accessToken && seenRequest.form.count("status")) {
-            connection.respond(updateStatus, "<status><id>1</id></status>", "application/xml");
-        } else {
-            connection.respond(401, "Invalid request", "text/plain");
-        }
-    }
-
-    mutable std::mutex mutex;
-    std::vector<Seen> m_seen;
-    test::TestHTTPServer server;
-};
+using namespace test::social::microblog;
+using test::social::MicroblogService;
 
 // The share screen's side: keeps the authorisation data and hears every callback.
 class Owner : public TwitterClientDelegate, public TwitterSignInDelegate {
@@ -266,7 +89,7 @@ protected:
 
     static HeadlessWebView& engine(TwitterSignInViewController& signIn) { return static_cast<HeadlessWebView&>(signIn.webView()->backend()); }
 
-    std::string authorizeAddress() const { return service.base() + "/oauth/authorize?oauth_token=" + requestToken; }
+    std::string authorizeAddress() const { return service.authorizeAddress(); }
 
     test::Screen screen;
     MicroblogService service;

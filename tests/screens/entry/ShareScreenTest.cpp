@@ -1,10 +1,12 @@
 #include "screens/entry/ShareViewController.h"
 
 #include "screens/views/ViewsFixture.h"
+#include "support/SocialServices.h"
 #include "support/TempBundle.h"
 #include "support/TestHTTPServer.h"
 
 #include "app/GlobalVariables.h"
+#include "feed/fetch/URLDownload.h"
 #include "platform/Platform.h"
 #include "platform/crypto/OAuth.h"
 #include "platform/foundation/Log.h"
@@ -12,12 +14,14 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/headless/HeadlessAlertPresenter.h"
 #include "platform/headless/HeadlessWebView.h"
+#include "platform/social/TwitterSignInViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
@@ -26,6 +30,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+
+#include <nlohmann/json.hpp>
 
 namespace kw {
 namespace {
@@ -59,6 +65,10 @@ protected:
         setService("FACEBOOK_URL", server.url(""));
         setService("TWITTER_URL", server.url(""));
         configure(Dictionary {});
+        // The shortener's request waits its turn on the shared one-at-a-time download queue:
+        // start with it empty, whatever screens before left on it.
+        URLDownload::downloadQueue().cancelAllOperations();
+        EXPECT_TRUE(platform.runUntil([] { return URLDownload::downloadQueue().operationCount() == 0; }));
         root = std::make_shared<ViewController>();
         screen.window()->setRootViewController(root);
         screen.settle();
@@ -409,6 +419,11 @@ TEST_F(ShareScreenTest, FacebookPreview)
         EXPECT_EQ(share->facebookTemplateId(), 7);
         EXPECT_EQ(share->messageTitleLabel()->text(), "  Enter additional Facebook comments...");
         ASSERT_TRUE(platform.runUntil([&] { return restCalls() > callsBefore; }));
+        // The server has the query; its answer may still be on its way.
+        if (c.preview)
+            ASSERT_TRUE(platform.runUntil([&] { return !share->staticUpdateLabel()->text().empty(); }));
+        else
+            platform.runUntil([] { return false; }, std::chrono::milliseconds(200));
         screen.wait(0.5);
         Animation::finishAll();
         EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"(view)", "-", "Post to Facebook", "Cancel"}));
@@ -429,6 +444,232 @@ TEST_F(ShareScreenTest, FacebookPreview)
         }
         share->cancel();
         screen.wait(0.5);
+    }
+}
+
+// The whole Twitter route against a provider that checks every signature: sending while signed
+// out brings the sign-in screen over the share screen; the service's page hands back the
+// verifier; signed in, sending closes the screen at once and posts the message as it stands, and
+// the update's success puts the status bar back. The authorisation outlives the screen: the next
+// one posts with it straight away, until the user logs out.
+TEST_F(ShareScreenTest, TwitterSignInAndPostThroughTheService)
+{
+    using test::social::MicroblogService;
+    namespace microblog = test::social::microblog;
+    MicroblogService service;
+    setService("TWITTER_URL", service.base());
+    setService("TWITTER_CONSUMER_KEY", microblog::consumerKey);
+    setService("TWITTER_CONSUMER_SECRET", microblog::consumerSecret);
+    auto& defaults = UserDefaults::standardUserDefaults();
+    auto updates = [&] {
+        std::vector<MicroblogService::Seen> found;
+        for (auto& request : service.seen()) {
+            if (request.path == "/1/statuses/update.xml")
+                found.push_back(request);
+        }
+        return found;
+    };
+    auto succeeded = [](const LogCapture& log) {
+        auto messages = log.messages();
+        return std::any_of(messages.begin(), messages.end(), [](const std::string& line) {
+            return line.rfind("Request ", 0) == 0 && line.size() > 18 && line.compare(line.size() - 10, 10, " succeeded") == 0;
+        });
+    };
+    LogCapture log;
+    Application::shared().setStatusBarHidden(true);
+    const std::string title = "River rises";
+    const std::string address = "http://gazette.example/stories/river";
+    auto share = present(ShareViewController::create(ShareViewController::twitterService, title, address));
+    Application::shared().setStatusBarHidden(false);
+    waitForShortening(*share);
+    ASSERT_EQ(share->messageView()->text(), "River rises: http://bit.ly/a1B2");
+    EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
+
+    share->send();
+    auto signIn = std::dynamic_pointer_cast<TwitterSignInViewController>(share->modalViewController());
+    ASSERT_TRUE(signIn) << "the sign-in screen comes over the share screen";
+    screen.wait(0.5);
+    auto& page = static_cast<HeadlessWebView&>(signIn->webView()->backend());
+    ASSERT_TRUE(platform.runUntil([&] { return !page.loads().empty(); }));
+    EXPECT_EQ(page.loads().back().url, service.authorizeAddress());
+    page.finishLoad();
+    snapshot("share-twitter-sign-in");
+    EXPECT_FALSE(page.navigate(MicroblogService::callbackAddress(), WebViewNavigationType::FormSubmitted));
+    ASSERT_TRUE(platform.runUntil([&] { return share->isLoggedInToTwitter(); }));
+    screen.wait(0.5);
+    EXPECT_FALSE(share->modalViewController()) << "the sign-in screen has gone";
+    EXPECT_EQ(root->modalViewController(), share);
+    EXPECT_TRUE(log.containsMessage("Authenicated for kite_fan"));
+    EXPECT_EQ(share->loginButton()->title(), std::optional<std::string>("Logout of Twitter"));
+    EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"Logout of Twitter", "-", "Post Tweet", "Cancel"}));
+    EXPECT_EQ(defaults.stringForKey(ShareViewController::authDataKey), std::optional<std::string>(microblog::accessAnswer));
+    EXPECT_TRUE(updates().empty()) << "signing in sends nothing";
+
+    // The message as the user left it, with what a form and a signature must both carry whole.
+    const std::string message = "Ferry stops & roads close: 100% \"sure\" caf\xC3\xA9 +1=2 http://bit.ly/a1B2";
+    share->messageView()->setText(message);
+    share->send();
+    screen.wait(0.5);
+    EXPECT_FALSE(root->modalViewController()) << "the screen goes before the answer";
+    EXPECT_FALSE(Application::shared().isStatusBarHidden());
+    ASSERT_TRUE(platform.runUntil([&] { return succeeded(log); }));
+    EXPECT_TRUE(Application::shared().isStatusBarHidden()) << "put back as it was when the screen was made";
+    Application::shared().setStatusBarHidden(false);
+    ASSERT_EQ(updates().size(), 1u);
+    auto update = updates().front();
+    ASSERT_EQ(update.form.count("status"), 1u);
+    EXPECT_EQ(update.form.find("status")->second, message);
+    EXPECT_EQ(service.paths(), (std::vector<std::string> {"/oauth/request_token", "/oauth/access_token", "/1/statuses/update.xml"}));
+    for (auto& request : service.seen())
+        EXPECT_TRUE(request.signatureValid) << request.path;
+
+    // A new screen starts signed in and posts with the stored authorisation, no sign-in.
+    log.clear();
+    auto next = present(ShareViewController::create(ShareViewController::twitterService, title, address));
+    waitForShortening(*next);
+    EXPECT_TRUE(next->isLoggedInToTwitter());
+    EXPECT_EQ(itemTitles(*next->toolBar()), (std::vector<std::string> {"Logout of Twitter", "-", "Post Tweet", "Cancel"}));
+    next->send();
+    EXPECT_FALSE(next->modalViewController());
+    ASSERT_TRUE(platform.runUntil([&] { return succeeded(log); }));
+    screen.wait(0.5);
+    EXPECT_FALSE(root->modalViewController());
+    ASSERT_EQ(updates().size(), 2u);
+    EXPECT_EQ(updates().back().form.find("status")->second, "River rises: http://bit.ly/a1B2");
+    EXPECT_TRUE(updates().back().signatureValid);
+
+    // Presented again and logged out: the stored data and the service's sign-in cookies go.
+    cookies().setCookie({"auth_token", "1", "127.0.0.1", "/"});
+    cookies().setCookie({"oauth_session", "2", "127.0.0.1", "/oauth"});
+    cookies().setCookie({"other", "3", "127.0.0.1", "/elsewhere"});
+    present(next);
+    next->twitterLoginTapped();
+    screen.wait(0.5);
+    EXPECT_FALSE(next->isLoggedInToTwitter());
+    EXPECT_FALSE(next->engine());
+    EXPECT_FALSE(defaults.stringForKey(ShareViewController::authDataKey));
+    EXPECT_EQ(next->loginButton()->title(), std::optional<std::string>("Login to Twitter"));
+    EXPECT_EQ(itemTitles(*next->toolBar()), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
+    ASSERT_EQ(cookies().cookies().size(), 1u);
+    EXPECT_EQ(cookies().cookies()[0].name, "other");
+
+    // Logging in again goes through the service's sign-in once more.
+    next->twitterLoginTapped();
+    auto again = std::dynamic_pointer_cast<TwitterSignInViewController>(next->modalViewController());
+    ASSERT_TRUE(again);
+    screen.wait(0.5);
+    ASSERT_TRUE(platform.runUntil([&] { return service.paths().back() == "/oauth/request_token"; }));
+    auto cancelButton = again->navigationBar()->leftItemView();
+    ASSERT_TRUE(cancelButton);
+    screen.tap(cancelButton->convertPointTo(cancelButton->bounds().center(), nullptr));
+    screen.wait(0.5);
+    EXPECT_TRUE(log.containsMessage("Authentication Canceled."));
+    EXPECT_FALSE(next->modalViewController());
+    EXPECT_EQ(root->modalViewController(), next) << "the share screen stays";
+    EXPECT_FALSE(next->isSendButtonShown());
+    next->cancel();
+    screen.wait(0.5);
+}
+
+// Facebook through the client: the login dialog opens as the screen appears; its session signs
+// the user query (the preview names the user only when the service accepted the signature) and
+// opens the stream dialog, whose page carries the story as JSON and the user's comment.
+// Published, the screen closes; skipped, the failure alert, and the screen closes once it is
+// dismissed. The second screen resumes the saved session without a dialog.
+TEST_F(ShareScreenTest, FacebookPostThroughTheStreamDialog)
+{
+    namespace network = test::social::network;
+    test::social::RestServer rest("s-1");
+    setService("FACEBOOK_URL", rest.server().url(""));
+    auto dialogWebView = [&]() -> std::shared_ptr<WebView> {
+        auto& subviews = screen.window()->subviews();
+        return subviews.empty() ? nullptr : test::social::findWebView(subviews.back());
+    };
+    auto engine = [](const std::shared_ptr<WebView>& web) -> HeadlessWebView& { return static_cast<HeadlessWebView&>(web->backend()); };
+
+    // Values that break JSON or a query when inserted unchanged.
+    const std::string title = "Tom \"&\" Jerry: 1+1=2 \xC3\xA9";
+    const std::string address = "http://gazette.example/a?b=1&c=2#x";
+    const std::string description = "The \"valley\" river\\rose\novernight.";
+    const std::string thumbnail = "http://gazette.example/t.jpg?w=1&h=2";
+    const std::string comment = "Worth a read & a share #river +1";
+    struct Case {
+        const char* name;
+        std::string ending;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"published", "fbconnect://success?post_id=1_2", false},
+        {"skipped", "fbconnect://cancel", true},
+    };
+    bool loggedIn = false;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto share = ShareViewController::create(ShareViewController::facebookService, title, address, network::apiKey, network::apiSecret,
+                                                 std::int64_t(7));
+        share->setDescription(description);
+        share->setThumbnailURL(thumbnail);
+        present(share);
+        if (!loggedIn) {
+            auto login = dialogWebView();
+            ASSERT_TRUE(login) << "the login dialog opens as the screen appears";
+            ASSERT_FALSE(engine(login).loads().empty());
+            EXPECT_NE(engine(login).loads().front().url.find("/login.php?"), std::string::npos);
+            EXPECT_FALSE(share->isSendButtonShown());
+            EXPECT_FALSE(engine(login).navigate(
+                "fbconnect://success?session=" + test::social::encode(R"({"session_key":"k-1","uid":"1234567890123","secret":"s-1","expires":0})"),
+                WebViewNavigationType::Other));
+            loggedIn = true;
+        } else {
+            EXPECT_FALSE(dialogWebView()) << "the saved session is resumed";
+        }
+        ASSERT_TRUE(platform.runUntil([&] { return !share->staticUpdateLabel()->text().empty(); }));
+        screen.wait(0.5);
+        Animation::finishAll();
+        EXPECT_EQ(share->staticUpdateLabel()->text(), "  Message Preview:\n  \"Ada shared this link: " + title + "\"");
+        EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"(view)", "-", "Post to Facebook", "Cancel"}));
+        auto query = test::social::fieldsOf(rest.server().requests().back().body);
+        EXPECT_EQ(query["query"], "SELECT first_name FROM user WHERE uid = 1234567890123");
+        EXPECT_EQ(query["session_key"], "k-1");
+
+        share->messageView()->setText(comment);
+        auto alertsBefore = alerts().shown().size();
+        share->send();
+        EXPECT_FALSE(share->messageView()->isFirstResponder());
+        auto web = dialogWebView();
+        ASSERT_TRUE(web) << "the stream dialog";
+        ASSERT_FALSE(engine(web).loads().empty());
+        std::string page = engine(web).loads().front().url;
+        EXPECT_EQ(page.rfind(rest.server().url("/connect/prompt_feed.php?"), 0), 0u) << page;
+        auto fields = test::social::queryOf(page);
+        EXPECT_EQ(fields["message"], comment);
+        EXPECT_EQ(fields["session_key"], "k-1");
+        EXPECT_EQ(fields["api_key"], network::apiKey);
+        // Parsed back keeping the members' order.
+        nlohmann::ordered_json expected = {{"name", title},
+                                           {"href", address},
+                                           {"description", description},
+                                           {"media", {{{"type", "image"}, {"src", thumbnail}, {"href", address}}}}};
+        EXPECT_EQ(nlohmann::ordered_json::parse(fields["attachment"], nullptr, false).dump(), expected.dump());
+        if (HasFailure())
+            return;
+        snapshot(std::string("share-facebook-stream-") + c.name);
+        EXPECT_FALSE(engine(web).navigate(c.ending, WebViewNavigationType::Other));
+        screen.wait(0.5);
+        EXPECT_FALSE(dialogWebView()) << "the dialog closes";
+        if (c.fails) {
+            ASSERT_EQ(alerts().shown().size(), alertsBefore + 1);
+            auto alert = alerts().shown().back();
+            EXPECT_EQ(alert->title(), std::optional<std::string>("Post to Facebook Failed"));
+            EXPECT_EQ(alert->message(), std::optional<std::string>("An error occured when posting this story to Facebook. Please try again later."));
+            EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string> {"Ok"}));
+            EXPECT_EQ(root->modalViewController(), share) << "stays until the alert is dismissed";
+            alert->dismissWithClickedButtonIndex(0);
+            screen.wait(0.5);
+        } else {
+            EXPECT_EQ(alerts().shown().size(), alertsBefore);
+        }
+        EXPECT_FALSE(root->modalViewController());
     }
 }
 
