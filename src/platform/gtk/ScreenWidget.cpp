@@ -447,9 +447,22 @@ void ScreenWidget::allocate(int, int)
     std::vector<Native> found;
     std::size_t position = 0;
     collectNatives(*m_window, position, true, found);
-    std::erase_if(found, [&](const Native& n) {
-        return std::find(m_children.begin(), m_children.end(), n.widget) == m_children.end();
+    auto adopted = [&](const Native& n) { return std::find(m_children.begin(), m_children.end(), n.widget) != m_children.end(); };
+    // A native that came or went during this frame (a page added by an animation's end, which runs
+    // just above) may have had its display request answered by this frame's drawing, which leaves
+    // nothing dirty for the request to act on: adopt or drop it on the next turn, since GTK does
+    // not allow reparenting during allocation.
+    bool arrived = std::any_of(found.begin(), found.end(), [&](const Native& n) { return !adopted(n) && !gtk_widget_get_parent(n.widget); });
+    bool left = std::any_of(m_children.begin(), m_children.end(), [&](GtkWidget* child) {
+        return std::none_of(found.begin(), found.end(), [&](const Native& n) { return n.widget == child; });
     });
+    if (arrived || left) {
+        RunLoop::main()->post([this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.expired())
+                displayRequested();
+        });
+    }
+    std::erase_if(found, [&](const Native& n) { return !adopted(n); });
     for (const auto& native : found) {
         if (!native.shown || !gtk_widget_get_child_visible(native.widget))
             continue;
