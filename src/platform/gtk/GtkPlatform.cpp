@@ -220,6 +220,17 @@ private:
             bool shift = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
             keys.push_back({code, shift});
         }
+        // Keys go to the display's input focus: without a window manager (Xvfb) nobody gives it
+        // to the window, so take it as a window manager would on a click.
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        ::Window own = gdk_x11_surface_get_xid(surface);
+        if (focused != own) {
+            XSetInputFocus(display, own, RevertToParent, CurrentTime);
+            XFlush(display);
+            wait(0.05);
+        }
         KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
         for (const Key& key : keys) {
             if (key.shift)
