@@ -76,6 +76,16 @@ TEST_F(ServiceSettingsTest, BundleFileGivesTextsAndNumbersAndTheEnvironmentOverr
     }
 }
 
+TEST_F(ServiceSettingsTest, BaseURLDropsClosingSlashes)
+{
+    writeSettings(Dictionary {{"plain", "http://127.0.0.1:9"}, {"slashes", "http://127.0.0.1:9/api//"}, {"root", "/"}, {"empty", ""}});
+    EXPECT_EQ(ServiceSettings::baseURL("plain"), "http://127.0.0.1:9");
+    EXPECT_EQ(ServiceSettings::baseURL("slashes"), "http://127.0.0.1:9/api");
+    EXPECT_EQ(ServiceSettings::baseURL("root"), "") << "set, but to nothing past the slashes";
+    EXPECT_EQ(ServiceSettings::baseURL("empty"), std::nullopt) << "an empty setting switches the service off";
+    EXPECT_EQ(ServiceSettings::baseURL("missing"), std::nullopt);
+}
+
 TEST_F(ServiceSettingsTest, KeysTheBundleLeavesOutComeFromTheGenericApp)
 {
     ASSERT_TRUE(PropertyList::writeFile(m_generic / ServiceSettings::fileName,

@@ -2,9 +2,11 @@
 
 // Local stand-ins for the social services, speaking their protocols on 127.0.0.1: the microblog's
 // OAuth 1.0a provider (checks every signature) and the social network's REST endpoint (checks
-// every sig). The reading of the protocols here is the tests' own, kept apart from the clients'.
+// every sig). The reading of the protocols here is the tests' own, kept apart from the clients',
+// but for the percent-encoding of single values, which is the app's shared one.
 
 #include "support/TestHTTPServer.h"
+#include "platform/foundation/Text.h"
 #include "platform/social/TwitterClient.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
@@ -14,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,21 +24,11 @@
 
 namespace kw::test::social {
 
-// Percent-encoding of the OAuth kind: everything but letters, digits and "-._~".
+// Percent-encoding of the OAuth kind: everything but letters, digits and "-._~", as the app's own
+// component encoder does it (its output is pinned by the foundation and OAuth tests).
 inline std::string encode(const std::string& text)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return percentEncodedComponent(text);
 }
 
 // Form decoding: "+" is a blank, %XX a byte.

@@ -12,77 +12,12 @@ namespace kw::oauth {
 
 namespace {
 
-bool isUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 char asciiLower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 } // namespace
-
-std::string percentEncode(std::string_view text)
-{
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if (isUnreserved(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += hexDigits[c >> 4];
-            out += hexDigits[c & 0x0F];
-        }
-    }
-    return out;
-}
-
-std::string percentDecode(std::string_view text, bool plusIsSpace)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else if (c == '+' && plusIsSpace) {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string formEncode(const Parameters& parameters)
-{
-    std::string out;
-    for (auto& [name, value] : parameters) {
-        if (!out.empty())
-            out += '&';
-        out += percentEncode(name);
-        out += '=';
-        out += percentEncode(value);
-    }
-    return out;
-}
 
 Parameters formDecode(std::string_view text)
 {
@@ -95,9 +30,9 @@ Parameters formDecode(std::string_view text)
             continue;
         size_t equals = part.find('=');
         if (equals == std::string_view::npos)
-            pairs.emplace_back(percentDecode(part), std::string {});
+            pairs.emplace_back(removingPercentEscapes(part, true), std::string {});
         else
-            pairs.emplace_back(percentDecode(part.substr(0, equals)), percentDecode(part.substr(equals + 1)));
+            pairs.emplace_back(removingPercentEscapes(part.substr(0, equals), true), removingPercentEscapes(part.substr(equals + 1), true));
     }
     return pairs;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,16 +16,18 @@ namespace oauth {
 
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
-// Percent-encodes every byte but the unreserved ones (letters, digits, "-", ".", "_", "~"), with
-// upper-case hex digits: the one encoding OAuth signs with.
-std::string percentEncode(std::string_view text);
-
-// Undoes percent-encoding; with `plusIsSpace`, "+" reads as a blank (form bodies and queries).
-// A "%" not followed by two hex digits stays as it is.
-std::string percentDecode(std::string_view text, bool plusIsSpace = true);
+// The encoding OAuth signs with: every byte but the unreserved ones (letters, digits, "-", ".",
+// "_", "~") escaped with upper-case hex digits, which is the URL component encoding.
+inline std::string percentEncode(std::string_view text)
+{
+    return percentEncodedComponent(text);
+}
 
 // name=value pairs joined by "&", both percent-encoded: a form body or a query.
-std::string formEncode(const Parameters& parameters);
+inline std::string formEncode(const Parameters& parameters)
+{
+    return formEncoded(parameters);
+}
 // The pairs of a form body or query ("a=1&b=&c"), decoded, in their order; empty parts skipped.
 Parameters formDecode(std::string_view text);
 // The first value named `name` in decoded form pairs.

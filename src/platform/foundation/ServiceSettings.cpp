@@ -58,4 +58,12 @@ std::optional<std::string> ServiceSettings::nonEmptyValue(std::string_view key)
     return text;
 }
 
+std::optional<std::string> ServiceSettings::baseURL(std::string_view key)
+{
+    auto base = nonEmptyValue(key);
+    while (base && !base->empty() && base->back() == '/')
+        base->pop_back();
+    return base;
+}
+
 } // namespace kw

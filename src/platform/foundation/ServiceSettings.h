@@ -25,6 +25,9 @@ public:
     static std::optional<std::string> value(std::string_view key);
     // The same, with an empty text read as no value: for addresses, where "" switches a service off.
     static std::optional<std::string> nonEmptyValue(std::string_view key);
+    // A service's base address: nonEmptyValue without the slashes it may end with, so paths are
+    // added as "/path".
+    static std::optional<std::string> baseURL(std::string_view key);
 
     // KITEWING_SERVICE_ followed by the key in upper case, anything but letters and digits as "_".
     static std::string environmentName(std::string_view key);

@@ -11,14 +11,9 @@ constexpr char toASCIILower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-int hexValue(char c)
+bool isUnreservedInURL(unsigned char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = toASCIILower(c);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 bool needsPercentEscape(unsigned char c)
@@ -40,6 +35,25 @@ bool needsPercentEscape(unsigned char c)
     default:
         return false;
     }
+}
+
+// Every byte `mustEscape` picks written as %XX with upper-case hex digits; the others as they are.
+template<typename Predicate>
+std::string percentEscaped(std::string_view text, Predicate mustEscape)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (mustEscape(c)) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -79,34 +93,42 @@ bool isHTTPURL(std::string_view text)
 
 std::string stringByAddingPercentEscapes(std::string_view text)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
+    return percentEscaped(text, needsPercentEscape);
+}
+
+std::string removingPercentEscapes(std::string_view text, bool plusIsSpace)
+{
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (needsPercentEscape(c)) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
+    for (size_t i = 0; i < text.size(); ++i) {
+        int high = i + 2 < text.size() && text[i] == '%' ? hexDigitValue(text[i + 1]) : -1;
+        int low = high >= 0 ? hexDigitValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else if (text[i] == '+' && plusIsSpace) {
+            out += ' ';
         } else {
-            out += static_cast<char>(c);
+            out += text[i];
         }
     }
     return out;
 }
 
-std::string removingPercentEscapes(std::string_view text)
+std::string percentEncodedComponent(std::string_view text)
+{
+    return percentEscaped(text, [](unsigned char c) { return !isUnreservedInURL(c); });
+}
+
+std::string formEncoded(const std::vector<std::pair<std::string, std::string>>& fields)
 {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        int high = i + 2 < text.size() && text[i] == '%' ? hexValue(text[i + 1]) : -1;
-        int low = high >= 0 ? hexValue(text[i + 2]) : -1;
-        if (low >= 0) {
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            out += text[i];
-        }
+    for (const auto& [name, value] : fields) {
+        if (!out.empty())
+            out += '&';
+        out += percentEncodedComponent(name);
+        out += '=';
+        out += percentEncodedComponent(value);
     }
     return out;
 }

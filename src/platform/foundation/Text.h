@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kw {
 
@@ -14,6 +16,18 @@ namespace kw {
 constexpr bool isASCIIWhitespace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The value of a hex digit in either case ('7' is 7, 'b' and 'B' are 11); -1 for anything else.
+constexpr int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // The text without ASCII white space at either end.
@@ -36,7 +50,18 @@ bool isHTTPURL(std::string_view text);
 std::string stringByAddingPercentEscapes(std::string_view text);
 
 // %XX escapes replaced by the bytes they stand for; a percent sign without two hex digits after it
-// stays as it is. The result is bytes, which the caller reads in the encoding it expects.
-std::string removingPercentEscapes(std::string_view text);
+// stays as it is. With `plusIsSpace` a "+" reads as a blank, as in form bodies and queries. The
+// result is bytes, which the caller reads in the encoding it expects.
+std::string removingPercentEscapes(std::string_view text, bool plusIsSpace = false);
+
+// One component of a URL (a query or form name or value, a path segment): every byte but the
+// unreserved ones (ASCII letters, digits, "-", ".", "_", "~") escaped as %XX with upper-case hex
+// digits, so "&", "=", "+", "/", "#" and quotes inside a value never end it early. This is also the
+// encoding OAuth signs with.
+std::string percentEncodedComponent(std::string_view text);
+
+// name=value pairs, both sides encoded with percentEncodedComponent, joined by "&": an
+// application/x-www-form-urlencoded body or a query.
+std::string formEncoded(const std::vector<std::pair<std::string, std::string>>& fields);
 
 } // namespace kw

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace kw {
@@ -187,22 +188,34 @@ private:
         return focus && focus != screen && gtk_widget_is_ancestor(focus, screen);
     }
 
-    // Types `text` as key presses of the X server's keyboard (XTest), with Shift where the
-    // keyboard map puts a character on the shifted level; false where that cannot be done, or for
-    // a character the map has no key for (nothing is typed then).
-    bool serverKeys(std::string_view text)
-    {
 #ifdef GDK_WINDOWING_X11
+    // The window's X11 surface and its display, where the display has the XTest extension that
+    // plays input as the server's own; nothing otherwise (another windowing system, no XTest).
+    std::pair<Display*, GdkSurface*> xtestSurface() const
+    {
         GtkNative* native = gtk_widget_get_native(m_run.desktop->screen().widget());
         GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
         if (!surface || !GDK_IS_X11_SURFACE(surface))
-            return false;
+            return {nullptr, nullptr};
         Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
         int eventBase = 0;
         int errorBase = 0;
         int major = 0;
         int minor = 0;
         if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+            return {nullptr, nullptr};
+        return {display, surface};
+    }
+#endif
+
+    // Types `text` as key presses of the X server's keyboard (XTest), with Shift where the
+    // keyboard map puts a character on the shifted level; false where that cannot be done, or for
+    // a character the map has no key for (nothing is typed then).
+    bool serverKeys(std::string_view text)
+    {
+#ifdef GDK_WINDOWING_X11
+        auto [display, surface] = xtestSurface();
+        if (!display)
             return false;
         struct Key {
             KeyCode code;
@@ -257,20 +270,11 @@ private:
     bool serverPointer(Point at, ServerPointer what)
     {
 #ifdef GDK_WINDOWING_X11
+        auto [display, surface] = xtestSurface();
+        if (!display)
+            return false;
         GtkWidget* widget = m_run.desktop->screen().widget();
         GtkNative* native = gtk_widget_get_native(widget);
-        if (!native)
-            return false;
-        GdkSurface* surface = gtk_native_get_surface(native);
-        if (!surface || !GDK_IS_X11_SURFACE(surface))
-            return false;
-        Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
-        int eventBase = 0;
-        int errorBase = 0;
-        int major = 0;
-        int minor = 0;
-        if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
-            return false;
         graphene_point_t inWidget;
         graphene_point_init(&inWidget, static_cast<float>(at.x), static_cast<float>(at.y));
         graphene_point_t inNative;

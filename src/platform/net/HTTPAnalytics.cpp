@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ServiceSettings.h"
+#include "platform/foundation/Text.h"
 
 #include <chrono>
 #include <curl/curl.h>
@@ -19,22 +20,6 @@ std::string randomSessionIdentifier()
     for (int i = 0; i < 32; ++i)
         identifier += digits[device() % 16];
     return identifier;
-}
-
-std::string percentEncoded(const std::string& text)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 std::string nowText()
@@ -64,13 +49,7 @@ HTTPAnalytics::~HTTPAnalytics()
 
 std::string HTTPAnalytics::formBody(const Parameters& fields)
 {
-    std::string body;
-    for (const auto& [name, value] : fields) {
-        if (!body.empty())
-            body += '&';
-        body += percentEncoded(name) + '=' + percentEncoded(value);
-    }
-    return body;
+    return formEncoded(fields);
 }
 
 std::optional<std::string> HTTPAnalytics::endpoint() const

@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ServiceSettings.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HTTPCall.h"
 #include "platform/ui/Application.h"
@@ -28,77 +29,6 @@ namespace {
 constexpr std::string_view successURL = "fbconnect://success";
 constexpr std::string_view cancelURL = "fbconnect://cancel";
 
-// The service's base address without a closing slash; nothing when the app has none configured.
-std::optional<std::string> baseURL()
-{
-    auto base = ServiceSettings::nonEmptyValue(FacebookSession::baseURLSetting);
-    if (!base)
-        return std::nullopt;
-    while (!base->empty() && base->back() == '/')
-        base->pop_back();
-    return base;
-}
-
-// A query or form value: everything but the unreserved characters of RFC 3986 escaped, so "&",
-// "=", "+", "#" and quotes inside a value never end it early.
-std::string encodedValue(std::string_view text)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::string encodedQuery(const std::vector<std::pair<std::string, std::string>>& fields)
-{
-    std::string query;
-    for (const auto& [name, value] : fields) {
-        if (!query.empty())
-            query += '&';
-        query += encodedValue(name) + "=" + encodedValue(value);
-    }
-    return query;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// A form-encoded value decoded: "+" is a blank, %XX the byte; a stray "%" stays as it is.
-std::string decodedValue(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The first value of `name` in a query ("a=1&b=2"); nothing when it is not there.
 std::optional<std::string> queryValue(std::string_view query, std::string_view name)
 {
@@ -106,8 +36,8 @@ std::optional<std::string> queryValue(std::string_view query, std::string_view n
         std::size_t end = query.find('&');
         std::string_view field = query.substr(0, end);
         std::size_t equals = field.find('=');
-        if (decodedValue(field.substr(0, equals)) == name)
-            return equals == std::string_view::npos ? std::string() : decodedValue(field.substr(equals + 1));
+        if (removingPercentEscapes(field.substr(0, equals), true) == name)
+            return equals == std::string_view::npos ? std::string() : removingPercentEscapes(field.substr(equals + 1), true);
         if (end == std::string_view::npos)
             break;
         query.remove_prefix(end + 1);
@@ -205,11 +135,11 @@ private:
 
     std::string pageURL() const override
     {
-        auto base = baseURL();
+        auto base = ServiceSettings::baseURL(FacebookSession::baseURLSetting);
         if (!base)
             return {};
         return *base + "/login.php?"
-            + encodedQuery({ { "api_key", m_session->apiKey() }, { "v", "1.0" }, { "fbconnect", "1" }, { "connect_display", "touch" },
+            + formEncoded({ { "api_key", m_session->apiKey() }, { "v", "1.0" }, { "fbconnect", "1" }, { "connect_display", "touch" },
                              { "return_session", "1" }, { "session_key_only", "1" }, { "next", std::string(successURL) },
                              { "cancel_url", std::string(cancelURL) } });
     }
@@ -328,7 +258,7 @@ void FacebookSession::logout()
     defaults.removeObjectForKey(userDefaultsKey);
     defaults.synchronize();
     // The login page's own cookies would sign the next user straight in as this one.
-    if (auto base = baseURL())
+    if (auto base = ServiceSettings::baseURL(FacebookSession::baseURLSetting))
         Platform::current()->webViews()->deleteCookiesForURL(*base);
     if (auto delegate = m_delegate.lock())
         delegate->sessionDidLogout(*this);
@@ -417,7 +347,7 @@ void FacebookRequest::call(const std::string& method, std::map<std::string, std:
                 delegate->requestDidFail(*self, error);
         });
     };
-    auto base = baseURL();
+    auto base = ServiceSettings::baseURL(FacebookSession::baseURLSetting);
     if (!base) {
         fail("no address is configured for the service");
         return;
@@ -446,7 +376,7 @@ void FacebookRequest::call(const std::string& method, std::map<std::string, std:
     request.url = *base + "/restserver.php";
     request.method = "POST";
     request.headers.push_back({ "Content-Type", "application/x-www-form-urlencoded" });
-    request.body = encodedQuery({ fields.begin(), fields.end() });
+    request.body = formEncoded({ fields.begin(), fields.end() });
     request.timeout = std::chrono::seconds(30);
     HTTPCall::start(std::move(request), [self](const HTTPCallResult& result) {
         auto delegate = self->m_delegate.lock();
@@ -637,7 +567,7 @@ std::shared_ptr<FacebookStreamDialog> FacebookStreamDialog::create(std::shared_p
 
 std::string FacebookStreamDialog::pageURL() const
 {
-    auto base = baseURL();
+    auto base = ServiceSettings::baseURL(FacebookSession::baseURLSetting);
     if (!base)
         return {};
     std::vector<std::pair<std::string, std::string>> fields { { "api_key", m_session->apiKey() },
@@ -649,7 +579,7 @@ std::string FacebookStreamDialog::pageURL() const
     fields.push_back({ "next", std::string(successURL) });
     fields.push_back({ "cancel_url", std::string(cancelURL) });
     fields.push_back({ "display", "touch" });
-    return *base + "/connect/prompt_feed.php?" + encodedQuery(fields);
+    return *base + "/connect/prompt_feed.php?" + formEncoded(fields);
 }
 
 } // namespace kw

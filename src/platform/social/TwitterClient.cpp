@@ -35,17 +35,6 @@ struct TwitterClient::State {
 
 namespace {
 
-// The service's base address without a trailing slash; none when the app has no setting for it.
-std::optional<std::string> baseURL()
-{
-    auto base = ServiceSettings::nonEmptyValue(TwitterClient::baseURLSetting);
-    if (!base)
-        return std::nullopt;
-    while (!base->empty() && base->back() == '/')
-        base->pop_back();
-    return base;
-}
-
 // What a failed call says: the transport's message, or the status the service refused with.
 std::string failureText(const HTTPCallResult& result)
 {
@@ -84,7 +73,7 @@ namespace {
 // A signed form post to {base}{path}; nothing when there is no base address.
 std::shared_ptr<HTTPCall> startSignedPost(const std::string& path, oauth::Request signing, HTTPCall::Completion completion)
 {
-    auto base = baseURL();
+    auto base = ServiceSettings::baseURL(TwitterClient::baseURLSetting);
     if (!base)
         return nullptr;
     signing.method = "POST";
@@ -171,7 +160,7 @@ void TwitterClient::requestTokenThen(std::function<void(std::optional<std::strin
 
 std::string TwitterClient::authorizeURL() const
 {
-    auto base = baseURL();
+    auto base = ServiceSettings::baseURL(TwitterClient::baseURLSetting);
     if (!base || !m_state->requestToken)
         return {};
     return *base + "/oauth/authorize?oauth_token=" + oauth::percentEncode(*m_state->requestToken);

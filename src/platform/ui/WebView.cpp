@@ -2,33 +2,11 @@
 
 #include "platform/Platform.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Text.h"
 
 #include <algorithm>
 
 namespace kw {
-
-namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
-           });
-}
-
-} // namespace
 
 std::string WebView::bundleResourceURL(std::string_view name)
 {
@@ -52,7 +30,7 @@ std::string WebView::bundleResourceURL(std::string_view name)
 std::optional<std::filesystem::path> WebView::bundleResourcePath(std::string_view url)
 {
     std::string prefix = std::string(bundleResourceScheme) + ":///";
-    if (!startsWithIgnoringCase(url, prefix))
+    if (!startsWithIgnoringASCIICase(url, prefix))
         return std::nullopt;
     std::string_view path = url.substr(prefix.size());
     // A page may ask for the same image with a query or a fragment; the file is the same.
@@ -66,8 +44,8 @@ std::optional<std::filesystem::path> WebView::bundleResourcePath(std::string_vie
         if (c == '%') {
             if (i + 2 >= path.size())
                 return std::nullopt;
-            int high = hexValue(path[i + 1]);
-            int low = hexValue(path[i + 2]);
+            int high = hexDigitValue(path[i + 1]);
+            int low = hexDigitValue(path[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             c = static_cast<char>(high * 16 + low);
@@ -92,7 +70,7 @@ std::optional<std::filesystem::path> WebView::bundleResourcePath(std::string_vie
     }
     std::filesystem::path relative(name);
     std::string extension = relative.extension().string();
-    if (startsWithIgnoringCase(extension, ".plist") && extension.size() == 6)
+    if (startsWithIgnoringASCIICase(extension, ".plist") && extension.size() == 6)
         return std::nullopt;
     return Paths::resource(relative);
 }

@@ -6,7 +6,6 @@
 #include "feed/model/Entry.h"
 #include "feed/parse/XMLDocument.h"
 #include "platform/Platform.h"
-#include "platform/crypto/OAuth.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/ServiceSettings.h"
@@ -52,9 +51,12 @@ std::string shortenRequestURL(const std::string& longURL)
     std::string base = stringByAddingPercentEscapes(setting("bitly_url", "http://api.bit.ly"));
     while (!base.empty() && base.back() == '/')
         base.pop_back();
-    return base + "/shorten?version=" + oauth::percentEncode("2.0.1") + "&longUrl=" + oauth::percentEncode(longURL)
-        + "&login=" + oauth::percentEncode(setting("bitly_login", "")) + "&apiKey=" + oauth::percentEncode(setting("bitly_api_key", ""))
-        + "&format=" + oauth::percentEncode("xml");
+    return base + "/shorten?"
+        + formEncoded({ { "version", "2.0.1" },
+                        { "longUrl", longURL },
+                        { "login", setting("bitly_login", "") },
+                        { "apiKey", setting("bitly_api_key", "") },
+                        { "format", "xml" } });
 }
 
 std::shared_ptr<Label> makeLabel(const Rect& frame)
@@ -383,9 +385,7 @@ void ShareViewController::twitterLoginTapped()
 
 void ShareViewController::logoutOfTwitter()
 {
-    std::string base = ServiceSettings::nonEmptyValue(TwitterClient::baseURLSetting).value_or("https://api.twitter.com");
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
+    std::string base = ServiceSettings::baseURL(TwitterClient::baseURLSetting).value_or("https://api.twitter.com");
     if (auto& webViews = Platform::current()->webViews())
         webViews->deleteCookiesForURL(base + "/oauth");
     m_isLoggedInToTwitter = false;

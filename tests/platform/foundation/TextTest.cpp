@@ -96,5 +96,28 @@ TEST(Text, PercentEscapes)
         EXPECT_EQ(removingPercentEscapes(r.text), r.expected) << r.text;
 }
 
+TEST(Text, ComponentAndFormEncoding)
+{
+    // Only the unreserved characters stay; everything a query or a form gives meaning to is escaped.
+    EXPECT_EQ(percentEncodedComponent("-._~azAZ09"), "-._~azAZ09");
+    EXPECT_EQ(percentEncodedComponent("a b+c&d=e/f?g#h%i"), "a%20b%2Bc%26d%3De%2Ff%3Fg%23h%25i");
+    EXPECT_EQ(percentEncodedComponent("caf\xC3\xA9\x7F"), "caf%C3%A9%7F") << "bytes past 0x7F, upper-case hex";
+
+    std::string body = formEncoded({ { "status", "1+1 = 2 & more" }, { "na me", "" } });
+    EXPECT_EQ(body, "status=1%2B1%20%3D%202%20%26%20more&na%20me=");
+    EXPECT_EQ(formEncoded({}), "");
+
+    // A "+" is a blank only where forms say so; an escaped plus is always a plus.
+    EXPECT_EQ(removingPercentEscapes("a+b%2Bc", true), "a b+c");
+    EXPECT_EQ(removingPercentEscapes("a+b%2Bc"), "a+b+c");
+    EXPECT_EQ(removingPercentEscapes("+%zz%4", true), " %zz%4");
+
+    EXPECT_EQ(hexDigitValue('0'), 0);
+    EXPECT_EQ(hexDigitValue('f'), 15);
+    EXPECT_EQ(hexDigitValue('B'), 11);
+    EXPECT_EQ(hexDigitValue('g'), -1);
+    EXPECT_EQ(hexDigitValue('/'), -1);
+}
+
 } // namespace
 } // namespace kw

@@ -214,22 +214,19 @@ TEST_F(ShareScreenTest, ShorteningTheAddress)
     }
 }
 
-// A shortener that cannot be reached, or that never answers, ends in the failure handler: its log
-// line, and the screen closes.
+// A shortener that hangs up without an answer, or that never answers, ends in the failure
+// handler: its log line, and the screen closes. (A freed port is no sure "nobody there": anything
+// running beside the tests may take it and keep it silent.)
 TEST_F(ShareScreenTest, ShorteningThatFailsClosesTheScreen)
 {
-    std::string dead;
-    {
-        TestHTTPServer gone([](const TestHTTPServer::Request&, TestHTTPServer::Connection&) { });
-        dead = gone.url("");
-    }
+    TestHTTPServer hangsUp([](const TestHTTPServer::Request&, TestHTTPServer::Connection&) { });
     struct Case {
         const char* name;
         std::string base;
         double wait;
     };
     const Case cases[] = {
-        {"nobody there", dead, 0},
+        {"hangs up", hangsUp.url(""), 0},
         {"never answers", server.url("/silent"), ShareViewController::shorteningTimeout},
     };
     for (auto& c : cases) {
@@ -243,7 +240,9 @@ TEST_F(ShareScreenTest, ShorteningThatFailsClosesTheScreen)
             EXPECT_EQ(root->modalViewController(), share) << "still waiting";
             screen.wait(1.5);
         } else {
-            ASSERT_TRUE(platform.runUntil([&] { return root->modalViewController() != share; }));
+            // The failure arrives from the download's thread; the closing slides out on the
+            // screen's clock below.
+            ASSERT_TRUE(platform.runUntil([&] { return capture.containsMessage(" receivedDataError in ShareViewController."); }));
         }
         screen.wait(0.5);
         EXPECT_FALSE(root->modalViewController());
