@@ -371,7 +371,9 @@ TEST_F(ArchiveThreads, ABurstOfRequestsCostsAFewWritesAndTheNewestStays)
     FeedArchiver::waitForPendingWrites();
     auto writes = FeedArchiver::writesCompleted() - before;
     EXPECT_GE(writes, 1u);
-    EXPECT_LE(writes, 10u) << "a hundred requests in a burst are written a few times, not a hundred";
+    // How many depends on how the requests and the writes interleave on a loaded machine (eleven
+    // were seen under AddressSanitizer beside other tests); one write per request is the fault.
+    EXPECT_LE(writes, 25u) << "a hundred requests in a burst are written a few times, not a hundred";
     auto back = FeedArchiver::unarchiveWithTitle("Burst");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->encode(), lastRequested) << "the newest state is the one stored";
