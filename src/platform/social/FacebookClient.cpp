@@ -406,7 +406,9 @@ void FacebookRequest::call(const std::string& method, std::map<std::string, std:
 
 struct FacebookDialog::Panel : WebViewDelegate {
     std::weak_ptr<FacebookDialog> dialog;
-    std::shared_ptr<View> view;
+    // Owned by the window it is shown in; the panel's view owns the dialog in turn (below), so a
+    // shown dialog lives as long as it is on screen and goes with the window.
+    std::weak_ptr<View> view;
     std::shared_ptr<WebView> webView;
     std::shared_ptr<Button> closeButton;
 
@@ -444,11 +446,23 @@ FacebookDialog::FacebookDialog(std::shared_ptr<FacebookSession> session, std::we
 {
 }
 
+namespace {
+
+// The panel over the window, keeping the dialog it shows alive while it is there.
+class DialogPanelView final : public View {
+public:
+    using View::View;
+    std::shared_ptr<FacebookDialog> keeper;
+};
+
+} // namespace
+
 FacebookDialog::~FacebookDialog()
 {
     if (m_panel) {
         m_panel->webView->setDelegate({});
-        m_panel->view->removeFromSuperview();
+        if (auto view = m_panel->view.lock())
+            view->removeFromSuperview();
     }
 }
 
@@ -467,9 +481,10 @@ void FacebookDialog::show()
     auto panel = std::make_shared<Panel>();
     panel->dialog = weak_from_this();
     Rect frame = Application::shared().applicationFrame();
-    panel->view = std::make_shared<View>(frame);
-    panel->view->setBackgroundColour(Colour::white());
-    panel->view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    auto view = std::make_shared<DialogPanelView>(frame);
+    panel->view = view;
+    view->setBackgroundColour(Colour::white());
+    view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 
     auto strip = std::make_shared<View>(Rect { 0, 0, frame.width(), titleStripHeight });
     strip->setBackgroundColour(serviceBlue);
@@ -491,18 +506,18 @@ void FacebookDialog::show()
             target->dialogDidCancel();
     });
     strip->addSubview(panel->closeButton);
-    panel->view->addSubview(strip);
+    view->addSubview(strip);
 
     panel->webView = std::make_shared<WebView>(Rect { 0, titleStripHeight, frame.width(), frame.height() - titleStripHeight });
     panel->webView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     panel->webView->setScalesPageToFit(true);
     panel->webView->setDelegate(std::static_pointer_cast<WebViewDelegate>(panel));
-    panel->view->addSubview(panel->webView);
+    view->addSubview(panel->webView);
 
-    window->addSubview(panel->view);
+    window->addSubview(view);
     m_panel = panel;
-    // Shown, the dialog keeps itself: whoever opened it need not.
-    m_self = shared_from_this();
+    // Shown, the dialog is kept by its panel: whoever opened it need not hold it.
+    view->keeper = shared_from_this();
     panel->webView->loadRequest(url);
 }
 
@@ -513,11 +528,12 @@ void FacebookDialog::dismiss()
     auto panel = std::move(m_panel);
     panel->webView->stopLoading();
     panel->webView->setDelegate({});
-    panel->view->removeFromSuperview();
-    // The panel goes on the next turn: this may run inside its close box's action.
-    RunLoop::main()->post([panel] { });
-    auto self = std::move(m_self);
-    (void)self;
+    auto view = panel->view.lock();
+    if (view)
+        view->removeFromSuperview();
+    // The panel (and with it this dialog, when nobody else holds it) goes on the next turn: this
+    // may run inside its close box's action.
+    RunLoop::main()->post([panel, view] { });
 }
 
 bool FacebookDialog::isShown() const
@@ -525,10 +541,9 @@ bool FacebookDialog::isShown() const
     return m_panel != nullptr;
 }
 
-const std::shared_ptr<View>& FacebookDialog::view() const
+std::shared_ptr<View> FacebookDialog::view() const
 {
-    static const std::shared_ptr<View> none;
-    return m_panel ? m_panel->view : none;
+    return m_panel ? m_panel->view.lock() : nullptr;
 }
 
 const std::shared_ptr<WebView>& FacebookDialog::webView() const

@@ -144,7 +144,7 @@ public:
     void dismiss();
     bool isShown() const;
     // The panel, while shown (tests look into it and drive its web view); null otherwise.
-    const std::shared_ptr<View>& view() const;
+    std::shared_ptr<View> view() const;
     const std::shared_ptr<WebView>& webView() const;
     const std::shared_ptr<Button>& closeButton() const;
 
@@ -161,8 +161,6 @@ protected:
 private:
     struct Panel;
     std::shared_ptr<Panel> m_panel;
-    // Shown, the dialog keeps itself alive: whoever opened it need not hold it.
-    std::shared_ptr<FacebookDialog> m_self;
 };
 
 // The post-to-stream dialog: the attachment (JSON text) and message go to the service's page,
