@@ -1,5 +1,6 @@
 #include "platform/net/HTTPCall.h"
 
+#include "platform/crypto/ThreadState.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <thread>
@@ -70,6 +71,11 @@ void HTTPCall::run()
     // A transfer cancelled through cancel() ends without an event and without a completion.
     if (!receiver.ended)
         receiver.result.error = receiver.result.error.value_or("The request was cancelled.");
+    // The thread's own work ends before the hand-over: whoever gets the result may end the
+    // process next, and nothing of this thread's (the transfer, the crypto library's state for
+    // it) should be left half torn down then.
+    transfer.reset();
+    releaseThreadCryptoState();
     deliver(std::move(receiver.result));
 }
 
