@@ -154,14 +154,15 @@ private:
             KW_LOG("The login page handed over no session: %@", query);
             return;
         }
-        auto uid = session.contains("uid") ? userIdOf(session["uid"]) : std::nullopt;
+        // 0 for none: no account has it.
+        std::int64_t uid = session.contains("uid") ? userIdOf(session["uid"]).value_or(0) : 0;
         auto key = session.value("session_key", nlohmann::json()).is_string() ? session["session_key"].get<std::string>() : std::string();
         auto secret = session.value("secret", nlohmann::json()).is_string() ? session["secret"].get<std::string>() : std::string();
-        if (!uid || *uid == 0 || key.empty()) {
+        if (uid == 0 || key.empty()) {
             KW_LOG("The login page handed over an unusable session: %@", *text);
             return;
         }
-        m_session->begin(*uid, std::move(key), std::move(secret), session.contains("expires") ? secondsOf(session["expires"]) : 0);
+        m_session->begin(uid, std::move(key), std::move(secret), session.contains("expires") ? secondsOf(session["expires"]) : 0);
     }
 };
 
