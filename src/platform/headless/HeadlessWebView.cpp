@@ -207,7 +207,7 @@ void HeadlessWebViewProvider::deleteCookie(const WebCookie& cookie, std::functio
 void HeadlessWebViewProvider::setCookie(WebCookie cookie)
 {
     if (cookie.path.empty())
-        cookie.path = "/";
+        cookie.path.push_back('/'); // (assigning the literal trips GCC 12's -Wrestrict at -O2)
     std::erase_if(m_cookies, [&](const WebCookie& stored) { return sameCookie(stored, cookie); });
     m_cookies.push_back(std::move(cookie));
 }
