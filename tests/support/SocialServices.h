@@ -8,6 +8,7 @@
 #include "support/TestHTTPServer.h"
 #include "platform/foundation/Text.h"
 #include "platform/social/TwitterClient.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
@@ -23,6 +24,19 @@
 #include <vector>
 
 namespace kw::test::social {
+
+// Closes the social network's dialogs left open over the window (the login dialog a share screen
+// opens as it appears) with their close boxes, as the user would.
+inline void closeServiceDialogs(View& view)
+{
+    auto subviews = view.subviews();
+    for (auto& subview : subviews) {
+        if (auto* button = dynamic_cast<Button*>(subview.get()); button && button->currentTitle() == std::optional<std::string>("X"))
+            button->sendActionsForControlEvents(ControlEventTouchUpInside);
+        else
+            closeServiceDialogs(*subview);
+    }
+}
 
 // Percent-encoding of the OAuth kind: everything but letters, digits and "-._~", as the app's own
 // component encoder does it (its output is pinned by the foundation and OAuth tests).

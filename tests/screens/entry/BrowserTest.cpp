@@ -2,6 +2,7 @@
 #include "screens/entry/WebpageViewController.h"
 
 #include "screens/views/ViewsFixture.h"
+#include "support/SocialServices.h"
 #include "support/TempBundle.h"
 #include "support/TempFolder.h"
 #include "support/TestHTTPServer.h"
@@ -38,19 +39,6 @@ namespace {
 HeadlessWebView& engineOf(WebView& view)
 {
     return static_cast<HeadlessWebView&>(view.backend());
-}
-
-// Closes the social network's dialogs left open over the window (the login dialog a share screen
-// opens as it appears) with their close boxes, as the user would.
-void closeServiceDialogs(View& view)
-{
-    auto subviews = view.subviews();
-    for (auto& subview : subviews) {
-        if (auto* button = dynamic_cast<Button*>(subview.get()); button && button->currentTitle() == std::optional<std::string>("X"))
-            button->sendActionsForControlEvents(ControlEventTouchUpInside);
-        else
-            closeServiceDialogs(*subview);
-    }
 }
 
 HeadlessURLOpener& urlOpener()
@@ -425,7 +413,7 @@ TEST_F(BrowserTest, TheMenuEntriesShareThePage)
     EXPECT_EQ(facebook->linkTitle(), std::optional<std::string>("A story"));
     EXPECT_EQ(facebook->linkUrl(), std::optional<std::string>("http://127.0.0.1:9/other"));
     facebook->cancel();
-    closeServiceDialogs(*screen.window());
+    test::social::closeServiceDialogs(*screen.window());
     screen.wait(0.5);
     ::unsetenv("KITEWING_SERVICE_FACEBOOK_API_KEY");
     ::unsetenv("KITEWING_SERVICE_BITLY_URL");

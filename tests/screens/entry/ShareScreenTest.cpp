@@ -41,18 +41,6 @@ using test::TestHTTPServer;
 constexpr const char* bitlyAnswer = "<?xml version=\"1.0\"?><bitly><errorCode>0</errorCode><results><nodeKeyVal>"
                                     "<userHash>a1</userHash><shortUrl>http://bit.ly/a1B2</shortUrl></nodeKeyVal></results></bitly>";
 
-// Closes the social network's dialogs left open over the window with their close boxes.
-void closeServiceDialogs(View& view)
-{
-    auto subviews = view.subviews();
-    for (auto& subview : subviews) {
-        if (auto* button = dynamic_cast<Button*>(subview.get()); button && button->currentTitle() == std::optional<std::string>("X"))
-            button->sendActionsForControlEvents(ControlEventTouchUpInside);
-        else
-            closeServiceDialogs(*subview);
-    }
-}
-
 // A share screen presented over a plain screen in the window, with the services pointed at a
 // local server whose answers each test chooses.
 class ShareScreenTest : public test::ViewsTest {
@@ -75,7 +63,7 @@ protected:
     }
     ~ShareScreenTest() override
     {
-        closeServiceDialogs(*screen.window());
+        test::social::closeServiceDialogs(*screen.window());
         screen.settle();
         screen.window()->setRootViewController(nullptr);
         for (auto& name : m_services)
