@@ -88,6 +88,18 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, double wid
         pango_layout_set_height(layout, lines > 0 ? -lines : -1);
         if (lines == 0)
             pango_layout_set_height(layout, G_MAXINT);
+        if (lines > 0 && pango_layout_get_line_count(layout) > lines) {
+            // Pango counts those lines per paragraph, so text with a line break in it kept more
+            // lines than asked, and the one cut off at the limit had no ellipsis. Limit it by the
+            // height of the first `lines` lines instead: Pango ellipsizes the last that fits.
+            PangoLayoutIter* iter = pango_layout_get_iter(layout);
+            for (int i = 1; i < lines; ++i)
+                pango_layout_iter_next_line(iter);
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            pango_layout_iter_free(iter);
+            pango_layout_set_height(layout, logical.y + logical.height);
+        }
     } else {
         pango_layout_set_wrap(layout, mode == LineBreakMode::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     }
@@ -119,6 +131,11 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, double wid
 }
 
 TextLayout::~TextLayout() = default;
+
+bool TextLayout::showsEllipsis() const
+{
+    return pango_layout_is_ellipsized(m_impl->layout) && pango_layout_get_line_count(m_impl->layout) <= m_impl->linesShown;
+}
 
 void TextLayout::draw(GraphicsContext& context, Point origin, const Colour& colour) const
 {

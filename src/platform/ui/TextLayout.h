@@ -54,6 +54,9 @@ public:
     // more than the width), as tall as the lines shown.
     Size size() const { return m_size; }
     int lineCount() const { return m_lineCount; }
+    // Whether text was left out and an ellipsis among the lines shown says so (a wrapping mode
+    // with a line limit clips the rest without one).
+    bool showsEllipsis() const;
 
     // Draws the text with its top-left corner at origin; alignment works within the width given
     // at construction.

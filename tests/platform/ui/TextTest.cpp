@@ -66,6 +66,18 @@ TEST(TextMeasuring, LinesAreLimitedAndTruncatedAsAsked)
     TextLayout truncated(text, style, 100);
     EXPECT_EQ(truncated.lineCount(), 1);
     EXPECT_LE(truncated.size().width, 100);
+    EXPECT_TRUE(truncated.showsEllipsis());
+    // The limit counts the lines of the whole text, not of each paragraph: after a line break the
+    // second line still ends in the ellipsis (the share screen's two-line preview of a long title).
+    style.numberOfLines = 2;
+    TextLayout twoParagraphs("Preview:\n" + text, style, 100);
+    TextLayout oneLine("Preview:", style, 100);
+    EXPECT_EQ(twoParagraphs.lineCount(), 2);
+    EXPECT_TRUE(twoParagraphs.showsEllipsis());
+    EXPECT_EQ(twoParagraphs.size().height, 2 * oneLine.size().height);
+    EXPECT_FALSE(TextLayout("Preview:\nshort", style, 100).showsEllipsis());
+    style.lineBreakMode = LineBreakMode::WordWrap;
+    EXPECT_FALSE(TextLayout(text, style, 100).showsEllipsis()) << "wrapping clips";
     style.numberOfLines = 0;
     style.lineBreakMode = LineBreakMode::WordWrap;
     EXPECT_GT(TextLayout(text, style, 100).lineCount(), 2);
