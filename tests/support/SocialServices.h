@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -190,8 +191,9 @@ public:
         return paths;
     }
 
-    // What an update answers with.
+    // What an update answers with, and whether its answer waits until the test lets it go.
     std::atomic<int> updateStatus {200};
+    std::atomic<bool> holdUpdates {false};
     std::atomic<bool> confirmCallback {true};
 
 private:
@@ -239,6 +241,8 @@ private:
         } else if (seenRequest.path == "/oauth/access_token" && token == requestToken && oauth["oauth_verifier"] == verifier) {
             connection.respond(200, accessAnswer, "text/html");
         } else if (seenRequest.path == "/1/statuses/update.xml" && token == accessToken && seenRequest.form.count("status")) {
+            while (holdUpdates && connection.pause(std::chrono::milliseconds(10))) {
+            }
             connection.respond(updateStatus, "<status><id>1</id></status>", "application/xml");
         } else {
             connection.respond(401, "Invalid request", "text/plain");

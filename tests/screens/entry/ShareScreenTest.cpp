@@ -495,10 +495,13 @@ TEST_F(ShareScreenTest, TwitterSignInAndPostThroughTheService)
     // The message as the user left it, with what a form and a signature must both carry whole.
     const std::string message = "Ferry stops & roads close: 100% \"sure\" caf\xC3\xA9 +1=2 http://bit.ly/a1B2";
     share->messageView()->setText(message);
+    service.holdUpdates = true;
     share->send();
+    ASSERT_TRUE(platform.runUntil([&] { return updates().size() == 1; }));
     screen.wait(0.5);
     EXPECT_FALSE(root->modalViewController()) << "the screen goes before the answer";
-    EXPECT_FALSE(Application::shared().isStatusBarHidden());
+    EXPECT_FALSE(Application::shared().isStatusBarHidden()) << "not put back before the answer";
+    service.holdUpdates = false;
     ASSERT_TRUE(platform.runUntil([&] { return succeeded(log); }));
     EXPECT_TRUE(Application::shared().isStatusBarHidden()) << "put back as it was when the screen was made";
     Application::shared().setStatusBarHidden(false);
