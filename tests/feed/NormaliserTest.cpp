@@ -66,13 +66,22 @@ TEST(AbstractParser, StoreLinks)
     };
     Case cases[] = {
         { std::nullopt, R"(<link href="http://a.example/x" url="http://b.example/">http://c.example/</link>)", "http://a.example/x", "http://a.example" },
-        { std::nullopt, R"(<enclosure url="http://b.example:8080/e.mp3"/>)", "http://b.example:8080/e.mp3", "http://b.example" },
+        // The host keeps the site's scheme and port: entry pages take it as their base.
+        { std::nullopt, R"(<enclosure url="http://b.example:8080/e.mp3"/>)", "http://b.example:8080/e.mp3", "http://b.example:8080" },
+        { std::nullopt, R"(<link href="https://s.example/news/"/>)", "https://s.example/news/", "https://s.example" },
+        { std::nullopt, R"(<link href="feed://f.example/rss"/>)", "feed://f.example/rss", "http://f.example" },
         { std::nullopt, R"(<link>http://c.example/text</link>)", "http://c.example/text", "http://c.example" },
         // Channel links come indented; the href keeps the padding, the host is read without it.
         { std::nullopt, "<link>\n  http://c.example/text\n</link>", "\n  http://c.example/text\n", "http://c.example" },
-        { std::nullopt, R"(<link href="http://user@[::1]:8080/x"/>)", "http://user@[::1]:8080/x", "http://[::1]" },
+        { std::nullopt, R"(<link href="http://user@[::1]:8080/x"/>)", "http://user@[::1]:8080/x", "http://[::1]:8080" },
         { "http://h.example", R"(<link href="/rel/path"/>)", "http://h.example/rel/path", "http://h.example" },
-        { "http://h.example", R"(<link href="rel"/>)", "http://h.examplerel", "http://h.example" },
+        // Relative targets resolve as a page's links do, never running into the host name.
+        { "http://h.example", R"(<link href="rel"/>)", "http://h.example/rel", "http://h.example" },
+        { "http://127.0.0.1:18931", R"(<link href="a.html"/>)", "http://127.0.0.1:18931/a.html", "http://127.0.0.1:18931" },
+        { "http://h.example/blog/", R"(<link href="post?id=1"/>)", "http://h.example/blog/post?id=1", "http://h.example/blog/" },
+        // Other schemes are not relative: they stay as written (and no door lets them anywhere).
+        { "http://h.example", R"(<link href="file:///etc/passwd"/>)", "file:///etc/passwd", "http://h.example" },
+        { "http://h.example", R"(<link href="mailto:ed@h.example"/>)", "mailto:ed@h.example", "http://h.example" },
         { "http://h.example", R"(<link href="https://s.example/"/>)", "https://s.example/", "http://h.example" },
         { std::nullopt, R"(<link href="/no/host"/>)", "/no/host", std::nullopt },
         { std::nullopt, R"(<link rel="self"/>)", std::nullopt, std::nullopt },
@@ -116,7 +125,8 @@ TEST(Normaliser, Thumbnails)
         { std::nullopt, "<p><img alt='x' src='http://i.example/a.jpg'></p>", {}, "http://i.example/a.jpg", false },
         { std::nullopt, "<img src=\"http://i.example/a.jpg\"> tracking", {}, std::nullopt, false },
         { std::nullopt, "<img src=\"/img/a.png\">", {}, "http://H.example/img/a.png", true },
-        { std::nullopt, "<img src=\"img/a.png\">", {}, "http://H.exampleimg/a.png", true },
+        { std::nullopt, "<img src=\"img/a.png\">", {}, "http://H.example/img/a.png", true },
+        { std::nullopt, "<img src=\"//cdn.example/a.png\">", {}, "http://cdn.example/a.png", true },
         { std::nullopt, "<img\nsrc=\"http://i.example/my%20photo.jpg\">", {}, "http://i.example/my photo.jpg", false },
         { "", "<img src=\"http://i.example/from-summary.jpg\">", {}, "http://i.example/from-summary.jpg", false },
         { "<img src=\"http://i.example/c.jpg\">", "<img src=\"http://i.example/s.jpg\">", {}, "http://i.example/c.jpg", false },
@@ -140,6 +150,13 @@ TEST(Normaliser, Thumbnails)
     EXPECT_EQ(normalised(relativeImage, "http://feedhost.example")->thumbnail(), "http://feedhost.example/a.png");
     EXPECT_EQ(normalised(relativeImage)->thumbnail(), "/a.png");
     EXPECT_EQ(normalised(relativeImage, "http://feedhost.example", { Link::create(std::nullopt) })->thumbnail(), "/a.png");
+
+    // The first feed link's port and path stay: x.png beside the page, not on another host.
+    auto besideThePage = [](Entry& e) { e.setSummary("<img src=\"x.png\">"); };
+    EXPECT_EQ(normalised(besideThePage, std::nullopt, { Link::create("http://127.0.0.1:18931/") })->thumbnail(), "http://127.0.0.1:18931/x.png");
+    EXPECT_EQ(normalised(besideThePage, std::nullopt, { Link::create("https://h.example:8443/news/today") })->thumbnail(),
+              "https://h.example:8443/news/x.png");
+    EXPECT_EQ(normalised(besideThePage, std::nullopt, { Link::create("feed://h.example/rss") })->thumbnail(), "http://h.example/x.png");
 }
 
 // The image search is a scan of its own; it must find exactly what the regular expression

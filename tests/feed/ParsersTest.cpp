@@ -269,6 +269,26 @@ TEST(RSSParser, RDFDocument)
     EXPECT_EQ(second->geoPoint(), nullptr);
 }
 
+// A base is the origin of the feed's story pages: one that is not a web address is ignored, and
+// the first link gives the feed its host, as it does for a document without a base.
+TEST(RSSParser, ABaseThatIsNotAWebAddressIsIgnored)
+{
+    for (const char* base : {"file:///", "FILE:///etc/", " file:///", "javascript:alert(1)", "data:text/html,x", "//evil.example/", ""}) {
+        SCOPED_TRACE(base);
+        LogCapture log;
+        auto feed = parseWith<RSSParser>(std::string(R"(<rss version="2.0" xml:base=")") + base
+                                         + R"("><channel><link>http://127.0.0.1:18931/</link>)"
+                                           R"(<item><title>T</title><link>stories/1</link><description>&lt;img src="x.png"&gt;</description></item>)"
+                                           R"(</channel></rss>)");
+        EXPECT_EQ(feed->host(), "http://127.0.0.1:18931");
+        ASSERT_EQ(feed->entries().size(), 1u);
+        auto& entry = *feed->entries()[0];
+        EXPECT_EQ(hrefs(entry.links()), std::vector<std::string> { "http://127.0.0.1:18931/stories/1" });
+        EXPECT_EQ(entry.thumbnail(), "http://127.0.0.1:18931/x.png");
+        EXPECT_TRUE(entry.useHost());
+    }
+}
+
 TEST(RSSParser, DocumentsWithoutItems)
 {
     auto noItems = parseWith<RSSParser>(R"(<rss xml:base="http://base.example/"><channel><link>http://example.org/</link></channel></rss>)");

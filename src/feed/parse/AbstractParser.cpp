@@ -24,19 +24,28 @@ std::shared_ptr<Link> AbstractParser::storeLinks(const xmlNode* element, LinkLis
     // An element that names no target at all makes no link.
     if (!target)
         return nullptr;
-    if (!target->starts_with("http")) {
-        // Relative: completed with the feed's host when there is one, else kept as written.
-        if (auto host = m_feed->host())
-            target = *host + *target;
+    // Channel links often come padded with the document's indentation.
+    std::string_view trimmed = trimASCIIWhitespace(*target);
+    if (!schemeOfURL(trimmed)) {
+        // Relative: resolved against the feed's host as a page resolves a link (so the host's
+        // port stays and "a.html" does not run into the host name), else kept as written.
+        if (auto host = m_feed->host()) {
+            if (auto resolved = resolveWebURL(*host, trimmed))
+                target = std::move(resolved);
+        }
     }
     auto link = Link::create(target, rel, type, title);
     if (rel == "alternate")
         list.insert(list.begin(), link);
     else
         list.push_back(link);
-    // Channel links often come padded with the document's indentation.
+    // The first link with a host gives the feed its host: the web site's scheme, host and port,
+    // which entry pages take as their base. Other schemes (feed://) stand for the web site.
     if (!m_feed->host()) {
-        if (auto name = hostOfURL(trimASCIIWhitespace(*target)))
+        trimmed = trimASCIIWhitespace(*target);
+        if (auto origin = webOriginOfURL(trimmed))
+            m_feed->setHost(std::move(origin));
+        else if (auto name = hostOfURL(trimmed))
             m_feed->setHost("http://" + *name);
     }
     return link;

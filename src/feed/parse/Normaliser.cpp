@@ -142,6 +142,21 @@ std::optional<std::string> firstImageSource(std::string_view markup)
 
 namespace {
 
+// A relative image source resolved as the page would resolve it, against the first feed link's
+// address (its port and path kept) or the feed's host. A base that is not a web address (a
+// feed:// link) stands for the web site of its host.
+std::optional<std::string> resolveImageSource(const std::optional<std::string>& base, const std::string& source)
+{
+    if (!base)
+        return std::nullopt;
+    std::string_view address = trimASCIIWhitespace(*base);
+    if (auto resolved = resolveWebURL(address, source))
+        return resolved;
+    if (auto name = hostOfURL(address))
+        return resolveWebURL("http://" + *name, source);
+    return std::nullopt;
+}
+
 } // namespace
 
 FeedContext FeedContext::of(const Feed& feed)
@@ -171,8 +186,8 @@ void Normaliser::normalise(Entry& entry, const FeedContext& feed) const
             std::string source = trimWhitespaceAndNewlines(*found);
             if (!source.starts_with("http")) {
                 entry.setUseHost(true);
-                if (auto name = feed.imageBase ? hostOfURL(trimASCIIWhitespace(*feed.imageBase)) : std::nullopt)
-                    source = "http://" + *name + source;
+                if (auto resolved = resolveImageSource(feed.imageBase, source))
+                    source = std::move(*resolved);
             } else {
                 entry.setUseHost(false);
             }

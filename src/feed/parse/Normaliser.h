@@ -14,8 +14,8 @@ namespace kw {
 struct FeedContext {
     // The feed's host text: microblog feeds are told by it.
     std::optional<std::string> host;
-    // Relative image sources are completed with the host name of this address: the href of the
-    // feed's first link when the feed has links, else its host.
+    // Relative image sources are resolved against this address: the href of the feed's first link
+    // when the feed has links, else its host.
     std::optional<std::string> imageBase;
 
     // The context of a feed as it is at this moment. A parse takes it anew for every entry: the

@@ -3,6 +3,8 @@
 #include "feed/text/FeedText.h"
 #include "feed/parse/XMLNode.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/URL.h"
 
 
 #include <algorithm>
@@ -76,8 +78,13 @@ std::shared_ptr<Feed> RSSParser::parse()
     const xmlNode* root = m_doc ? xmlDocGetRootElement(m_doc) : nullptr;
 
     std::optional<std::string> base = xml::attribute(root, "base");
-    m_feed->setHost(base);
     KW_LOG("attribute for name is %@", base);
+    // The base becomes the origin of the feed's story pages: only a web address can be one. Any
+    // other (file:///, javascript:) is ignored, and the first link gives the feed its host.
+    if (base && isWebURL(trimASCIIWhitespace(*base)))
+        m_feed->setHost(std::string(trimASCIIWhitespace(*base)));
+    else if (base)
+        KW_LOG("not a web address, the feed's base is ignored: %@", base->substr(0, 200));
     if (!root)
         return m_feed;
 
