@@ -206,4 +206,28 @@ std::string formatWithArgs(std::string_view format, std::initializer_list<Format
     return out;
 }
 
+std::string fillTextTemplate(std::string_view pageTemplate, std::initializer_list<std::optional<std::string_view>> texts)
+{
+    std::string out;
+    std::size_t textBytes = 0;
+    for (auto& text : texts)
+        textBytes += text ? text->size() : 6;
+    out.reserve(pageTemplate.size() + textBytes);
+    auto next = texts.begin();
+    for (std::size_t i = 0; i < pageTemplate.size(); ++i) {
+        char c = pageTemplate[i];
+        if (c == '%' && i + 1 < pageTemplate.size() && pageTemplate[i + 1] == '@') {
+            auto text = next != texts.end() ? *next++ : std::nullopt;
+            out += text ? *text : std::string_view("(null)");
+            ++i;
+        } else if (c == '%' && i + 1 < pageTemplate.size() && pageTemplate[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace kw

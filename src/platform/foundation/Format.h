@@ -84,4 +84,10 @@ std::string stringWithFormat(std::string_view format, const Args&... args)
     return formatWithArgs(format, { FormatArg(args)... });
 }
 
+// Fills a template that is not the app's own (a bundle's page template): each "%@" takes the
+// next text in order (absent or missing ones print as "(null)"), "%%" is a percent sign, and
+// every other "%" is plain text, so a width or a conversion written into the file ("%999999@",
+// "%n", "100%;" in a style sheet) can neither blow up the page nor read past the texts given.
+std::string fillTextTemplate(std::string_view pageTemplate, std::initializer_list<std::optional<std::string_view>> texts);
+
 } // namespace kw

@@ -2,6 +2,9 @@
 
 #include "platform/Platform.h"
 #include "platform/device/URLOpener.h"
+#include "platform/foundation/Log.h"
+#include "platform/net/AddressPolicy.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
 
 #include <ctime>
@@ -27,6 +30,7 @@ void Application::reset()
     m_networkActivityIndicatorVisible = false;
     m_deviceOrientation = InterfaceOrientation::Portrait;
     m_clock = nullptr;
+    m_refusedAddressAlert.reset();
 }
 
 void Application::statusBarChanged()
@@ -93,12 +97,27 @@ InterfaceOrientation Application::statusBarOrientation() const
 
 bool Application::openURL(const std::string& url)
 {
-    return Platform::current()->urlOpener()->openURL(url);
+    if (!addressPolicy::allowsDesktop(url)) {
+        showRefusedAddressAlert(url);
+        return false;
+    }
+    // The desktop gets exactly the address the policy read.
+    return Platform::current()->urlOpener()->openURL(std::string(addressPolicy::addressAsRead(url)));
 }
 
 bool Application::canOpenURL(const std::string& url) const
 {
-    return Platform::current()->urlOpener()->canOpenURL(url);
+    return addressPolicy::allowsDesktop(url) && Platform::current()->urlOpener()->canOpenURL(url);
+}
+
+void Application::showRefusedAddressAlert(std::string_view url)
+{
+    KW_LOG("refused to open %@", std::string(url.substr(0, 200)));
+    if (auto shown = m_refusedAddressAlert.lock(); shown && shown->isVisible())
+        return;
+    auto alert = AlertView::create("Link Not Opened", addressPolicy::refusalMessage(url), {}, "OK");
+    m_refusedAddressAlert = alert;
+    alert->show();
 }
 
 } // namespace kw

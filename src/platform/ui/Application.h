@@ -6,9 +6,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kw {
 
+class AlertView;
 class Window;
 
 // The running app as the screens see it: its key window, the status bar over the top 20 points
@@ -42,9 +44,14 @@ public:
     void setDeviceOrientation(InterfaceOrientation orientation);
     InterfaceOrientation statusBarOrientation() const;
 
-    // Hands the address to the system (the desktop's default handler); false when it cannot.
+    // Hands the address to the system (the desktop's default handler) when the address policy
+    // lets it leave the app (web pages and mail); a refused one is logged and the user told in an
+    // alert. False when it was not opened.
     bool openURL(const std::string& url);
     bool canOpenURL(const std::string& url) const;
+    // Tells the user in a short alert that the link to `url` was not followed, and why. A page
+    // can ask many times a second; while one such alert shows, the next is only logged.
+    void showRefusedAddressAlert(std::string_view url);
 
     // Back to the state of a fresh launch: no key window, status bar shown and idle, portrait. A
     // new screen (a test's, a snapshot's) starts from here.
@@ -55,6 +62,7 @@ private:
     void statusBarChanged();
 
     std::shared_ptr<Window> m_keyWindow;
+    std::weak_ptr<AlertView> m_refusedAddressAlert;
     bool m_statusBarHidden = false;
     bool m_networkActivityIndicatorVisible = false;
     InterfaceOrientation m_deviceOrientation = InterfaceOrientation::Portrait;

@@ -2,7 +2,10 @@
 
 #include "platform/Platform.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/AddressPolicy.h"
+#include "platform/ui/Application.h"
 
 #include <algorithm>
 
@@ -86,6 +89,13 @@ WebView::~WebView() = default;
 
 void WebView::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL)
 {
+    // A base decides the page's origin: a file: base would let the page's scripts reach the
+    // user's files, so only a web address may be one.
+    if (baseURL && !addressPolicy::allowsPageBase(*baseURL)) {
+        KW_LOG("not a web address, the page loads without its base: %@", baseURL->substr(0, 200));
+        m_backend->loadHTMLString(html, std::nullopt);
+        return;
+    }
     m_backend->loadHTMLString(html, baseURL);
 }
 
@@ -158,9 +168,18 @@ void* WebView::nativeHandle() const
 
 bool WebView::decideNavigation(const std::string& url, WebViewNavigationType type)
 {
-    if (auto delegate = m_delegate.lock())
-        return delegate->shouldStartLoadWithRequest(*this, url, type);
-    return true;
+    // The screen sees every request first: it takes its own schemes (play://, a sign-in
+    // callback) and refuses them as loads. What it lets through must still be a web page.
+    if (auto delegate = m_delegate.lock(); delegate && !delegate->shouldStartLoadWithRequest(*this, url, type))
+        return false;
+    if (addressPolicy::allowsPage(url))
+        return true;
+    // A touched mail link is for the mail program; any other refused tap says why in an alert.
+    if (type == WebViewNavigationType::LinkClicked)
+        Application::shared().openURL(url);
+    else
+        KW_LOG("refused to load %@", url.substr(0, 200));
+    return false;
 }
 
 void WebView::loadStarted()

@@ -28,7 +28,10 @@ enum class WebViewNavigationType {
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
-    // Asked before every navigation, the first load included; false refuses it.
+    // Asked before every navigation, the first load included; false refuses it. What it allows
+    // still loads only when it is a web page (the address policy): a file:, data: or
+    // javascript: address never loads; a touched link to one says so in an alert (a mailto:
+    // link goes to the mail program instead).
     virtual bool shouldStartLoadWithRequest(WebView&, const std::string& /*url*/, WebViewNavigationType) { return true; }
     virtual void webViewDidStartLoad(WebView&) { }
     virtual void webViewDidFinishLoad(WebView&) { }
@@ -117,7 +120,8 @@ public:
     const std::weak_ptr<WebViewDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { m_delegate = std::move(delegate); }
 
-    // Relative addresses in the page resolve against baseURL.
+    // Relative addresses in the page resolve against baseURL, which is also the page's origin:
+    // only an http or https base is taken, any other is dropped (and logged).
     void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL = std::nullopt);
     void loadRequest(const std::string& url);
     void stopLoading();

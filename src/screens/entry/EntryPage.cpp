@@ -9,6 +9,8 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/AddressPolicy.h"
 #include "platform/ui/Application.h"
 
 #include <algorithm>
@@ -28,12 +30,7 @@ bool contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+constexpr std::string_view browserScheme = "browser://";
 
 // One colour component as the page's colour text takes it: 0 to 255, rounded half away from
 // zero. A configuration value out of range would spill into the next component's digits.
@@ -77,6 +74,13 @@ std::optional<std::string> EntryPage::baseAddress(const Feed& feed, const Entry&
     auto& host = feed.host();
     if (!entry.useHost() || !host || host->empty())
         return std::nullopt;
+    // The base is the page's origin: a feed's base of file:/// would let the story's scripts
+    // reach the user's files. The parser ignores such bases already; archives written before it
+    // did may still hold one.
+    if (!addressPolicy::allowsPageBase(*host)) {
+        KW_LOG_AT(nullptr, "not a web address, no base for the page: %@", host->substr(0, 200));
+        return std::nullopt;
+    }
     return *host;
 }
 
@@ -105,8 +109,15 @@ std::string EntryPage::htmlText(const std::optional<std::string>& text)
 std::string EntryPage::fillTemplate(const std::string& pageTemplate, const Entry& entry, const std::string& colour,
                                     const std::string& snippets)
 {
-    return stringWithFormat(pageTemplate, entry.toJavascript(), colour, snippets, htmlText(entry.title()), htmlText(entry.author()),
-                            htmlText(entry.updated()), resourceAddress(playButtonName), entry.getDisplayContent());
+    // The template is the bundle's file: only its %@ and %% are placeholders.
+    std::string script = entry.toJavascript();
+    std::string title = htmlText(entry.title());
+    std::string author = htmlText(entry.author());
+    std::string updated = htmlText(entry.updated());
+    std::string playButton = resourceAddress(playButtonName);
+    auto content = entry.getDisplayContent();
+    return fillTextTemplate(pageTemplate, {script, colour, snippets, title, author, updated, playButton,
+                                           content ? std::optional<std::string_view>(*content) : std::nullopt});
 }
 
 std::string EntryPage::fallbackPage(const Entry& entry)
@@ -159,8 +170,13 @@ bool EntryPage::shouldStartLoad(const std::string& url, WebViewNavigationType ty
             actions.playVideoWithLink(*media);
         return false;
     }
-    if (contains(url, "browser://")) {
-        Application::shared().openURL(replaceAll(url, "browser://", "http://"));
+    // Only a link that starts with browser:// is meant for the desktop's browser; the text
+    // elsewhere in an address (file:///etc/passwd#browser://x) makes it nothing of the kind.
+    if (startsWithIgnoringASCIICase(url, browserScheme)) {
+        if (auto address = addressPolicy::browserLinkAddress(url))
+            Application::shared().openURL(*address);
+        else
+            Application::shared().showRefusedAddressAlert(url);
         return false;
     }
     actions.gotoWebpageView(url);

@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ServiceSettings.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/AddressPolicy.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -395,15 +396,18 @@ void EntryViewController::gotoWebpageView(const std::string& address)
         KW_LOG("no in-app browser for %@", address);
         return;
     }
+    // The store's pages belong to the desktop; the host is compared as parsed, so a path or a
+    // query naming it (sftp://127.0.0.1/<the store host>) is not the store.
+    std::string storeHost = ServiceSettings::nonEmptyValue(appStoreHostKey).value_or(defaultAppStoreHost);
+    if (addressPolicy::isOnHost(address, storeHost)) {
+        Application::shared().openURL(address);
+        return;
+    }
+    if (!WebpageViewController::admitsAddress(address))
+        return;
     browser->setFeed(m_feed);
     browser->setStoryIndex(m_storyIndex);
     browser->setEntryURL(address);
-
-    std::string storeHost = ServiceSettings::nonEmptyValue(appStoreHostKey).value_or(defaultAppStoreHost);
-    if (address.find(storeHost) != std::string::npos) {
-        Application::shared().openURL(browser->entryURL());
-        return;
-    }
 
     // The module of the chosen tab, counted as the app counts it for this setting.
     int selected = 0;

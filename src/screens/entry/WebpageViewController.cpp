@@ -7,6 +7,7 @@
 #include "feed/model/Entry.h"
 #include "feed/model/Feed.h"
 #include "platform/foundation/Log.h"
+#include "platform/net/AddressPolicy.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -125,6 +126,15 @@ std::shared_ptr<WebpageViewController> WebpageViewController::shared()
 void WebpageViewController::setShared(const std::shared_ptr<WebpageViewController>& controller)
 {
     s_shared = controller;
+}
+
+bool WebpageViewController::admitsAddress(const std::string& address)
+{
+    if (addressPolicy::allowsPage(address))
+        return true;
+    // A mail link goes to the mail program; the desktop door refuses the rest with an alert.
+    Application::shared().openURL(address);
+    return false;
 }
 
 std::shared_ptr<WebView> WebpageViewController::makePageView(const Rect& frame)

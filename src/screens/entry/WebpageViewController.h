@@ -37,6 +37,10 @@ public:
     // before start-up built the tabs.
     static std::shared_ptr<WebpageViewController> shared();
     static void setShared(const std::shared_ptr<WebpageViewController>& controller);
+    // Whether the browser may open the address: a web page, by the address policy. When it may
+    // not, the caller leaves the browser closed: a mail address has gone to the mail program, and
+    // for any other (a story's link to file:, data: or javascript:) the user is told in an alert.
+    static bool admitsAddress(const std::string& address);
 
     // Parent modes: opened from a feed list, or from an entry screen.
     static constexpr const char* rootParent = "root";

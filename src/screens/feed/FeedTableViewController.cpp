@@ -220,6 +220,8 @@ void FeedTableViewController::gotoWebpageView(const std::string& address)
         KW_LOG("no in-app browser for story %d: %@", m_currentRow, address);
         return;
     }
+    if (!WebpageViewController::admitsAddress(address))
+        return;
     browser->setFeed(feed());
     browser->setStoryIndex(m_currentRow);
     browser->setEntryURL(address);

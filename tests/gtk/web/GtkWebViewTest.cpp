@@ -1,7 +1,11 @@
+#include "feed/model/Entry.h"
+#include "feed/model/Feed.h"
+#include "feed/parse/FeedDecoding.h"
 #include "platform/Platform.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/ui/WebView.h"
+#include "screens/entry/EntryPage.h"
 #include "support/Desktop.h"
 #include "support/TempFolder.h"
 #include "support/TestHTTPServer.h"
@@ -313,22 +317,15 @@ TEST_F(GtkWebViewTest, AnUnreachableAddressFailsAndDoesNotFinish)
 
 TEST_F(GtkWebViewTest, PagesCannotReadLocalFiles)
 {
-    // Even a page the app loaded from a file itself cannot read the files beside it.
+    // A file is no page: the view refuses to show one, even when the app itself asks.
     test::TempFolder folder;
     std::ofstream(folder / "secret.txt") << "private";
     std::ofstream(folder / "page.html") << "<html><body>local</body></html>";
-    std::string address = "file://" + (folder / "page.html").string();
-    webView->loadRequest(address);
-    ASSERT_TRUE(desktop().runUntil([&] { return recorder->finished > 0 || !recorder->failures.empty(); }));
-    ASSERT_EQ(webView->url(), address);
-    const char* const reads[] = {
-        "try { const r = new XMLHttpRequest(); r.open('GET', 'secret.txt', false); r.send(); r.responseText }"
-        " catch (e) { 'refused' }",
-        "try { const r = new XMLHttpRequest(); r.open('GET', 'file:///etc/hostname', false); r.send(); r.responseText }"
-        " catch (e) { 'refused' }",
-    };
-    for (auto* script : reads)
-        EXPECT_EQ(evaluate(script), "refused") << script;
+    webView->loadRequest("file://" + (folder / "page.html").string());
+    desktop().runFor(500ms);
+    EXPECT_EQ(webView->url(), std::nullopt);
+    EXPECT_EQ(recorder->started, 0);
+    // And were one shown, the engine would not let it read the files beside it.
     WebKitSettings* settings = webkit_web_view_get_settings(native());
     EXPECT_FALSE(webkit_settings_get_allow_file_access_from_file_urls(settings));
     EXPECT_FALSE(webkit_settings_get_allow_universal_access_from_file_urls(settings));
@@ -387,6 +384,48 @@ TEST_F(GtkWebViewTest, PagesOfAnyOriginShowTheAppsResourcesButNoLocalFiles)
     WebKitSettings* settings = webkit_web_view_get_settings(native());
     EXPECT_FALSE(webkit_settings_get_allow_file_access_from_file_urls(settings));
     EXPECT_FALSE(webkit_settings_get_allow_universal_access_from_file_urls(settings));
+}
+
+// A feed claiming a file: base gets no file: origin for its stories: the story page's origin is
+// its web site, and what the story's markup probes of the local files fails.
+TEST_F(GtkWebViewTest, AStoryOfAFeedWithAFileBaseHasItsWebSitesOriginAndReachesNoFiles)
+{
+    std::string site = server().url("/");
+    std::string document = R"(<rss version="2.0" xml:base="file:///"><channel><title>Probe</title><link>)" + site
+        + R"(</link><item><title>Probe</title><link>story.html</link><description><![CDATA[<img src="pic.png">)"
+          R"(<script src="file:///etc/hostname" onload="window.probe='exists'" onerror="window.probe='refused'"></script>)"
+          R"(<iframe id="frame" src="file:///etc/passwd"></iframe>]]></description></item></channel></rss>)";
+    auto feed = parseFeedBody(std::span(reinterpret_cast<const std::uint8_t*>(document.data()), document.size()));
+    ASSERT_TRUE(feed && feed->entryCount() == 1);
+    auto& entry = *feed->entries()[0];
+    ASSERT_TRUE(entry.useHost());
+    auto page = EntryPage::build(*feed, entry, Value(), Value());
+    ASSERT_TRUE(page.baseURL);
+    EXPECT_EQ(*page.baseURL + "/", site);
+
+    int finishedBefore = recorder->finished;
+    webView->loadHTMLString(page.html, page.baseURL);
+    ASSERT_TRUE(desktop().runUntil([&] { return recorder->finished > finishedBefore; }));
+    EXPECT_EQ(evaluate("location.origin").value_or("(none)") + "/", site);
+    // The page's load waits for its scripts: by now the probe has answered.
+    EXPECT_EQ(evaluate("window.probe"), "refused");
+    // The frame never shows the file: refused as a load, and unreadable besides.
+    EXPECT_EQ(evaluate("(function () { try { const d = document.getElementById('frame').contentDocument;"
+                       " return d && d.body && d.body.innerText.indexOf('root:') >= 0 ? 'read' : 'not read'; }"
+                       " catch (e) { return 'not read'; } })()"),
+              "not read");
+}
+
+// A story's link or a page's script can ask for a file:, data: or javascript: page; none loads.
+TEST_F(GtkWebViewTest, OnlyWebPagesLoad)
+{
+    loadPage();
+    for (const char* address : {"file:///etc/passwd", "data:text/html,<b>data</b>", "about:config"}) {
+        SCOPED_TRACE(address);
+        webView->loadRequest(address);
+        desktop().runFor(300ms);
+        EXPECT_EQ(webView->url(), server().url("/page/"));
+    }
 }
 
 TEST_F(GtkWebViewTest, ScalingToFitZoomsWidePagesOutAndLeavesFluidOnesAlone)

@@ -199,8 +199,13 @@ TEST_F(EntryPageTest, BaseAddress)
     const Case cases[] = {
         {"http://gazette.example", true, "http://gazette.example"},
         {"http://gazette.example", false, std::nullopt},
+        {"https://gazette.example:8443", true, "https://gazette.example:8443"},
         {"", true, std::nullopt},
         {std::nullopt, true, std::nullopt},
+        // An archive written before the parser ignored such bases may still hold one.
+        {"file:///", true, std::nullopt},
+        {"javascript:alert(1)", true, std::nullopt},
+        {"gazette.example", true, std::nullopt},
     };
     for (auto& c : cases) {
         feed->setHost(c.host);
@@ -225,6 +230,16 @@ TEST_F(EntryPageTest, TemplateFromTheBundleOrAPlainPage)
     }
     auto page = EntryPage::build(*feed, *entry, Value(), Value());
     EXPECT_EQ(page.html, "[" + entry->toJavascript() + "][000000][][Tom &amp; &lt;Jerry&gt;][Ann][(null)][kitewing-resource:///play-button.jpg][<p>Story</p>] 100%");
+
+    // The bundle's file is not a format: only %@ and %% are placeholders, every other % is text,
+    // and placeholders past the eighth print as "(null)".
+    {
+        std::ofstream file(m_bundle.path() / EntryPage::templateName);
+        file << "%999999@ %d %s %n %x %1$@ %.99999f width:100%; %@%@%@%@%@%@%@%@ %@ %";
+    }
+    page = EntryPage::build(*feed, *entry, Value(), Value());
+    EXPECT_EQ(page.html, "%999999@ %d %s %n %x %1$@ %.99999f width:100%; " + entry->toJavascript()
+                             + "000000Tom &amp; &lt;Jerry&gt;Ann(null)kitewing-resource:///play-button.jpg<p>Story</p> (null) %");
 
     std::filesystem::remove(m_bundle.path() / EntryPage::templateName);
     test::TempFolder empty;
@@ -277,7 +292,11 @@ TEST_F(EntryPageTest, NavigationDecisions)
         {plain.get(), "play://media", {}, {}},
         // play:// wins over browser://.
         {audio.get(), "browser://x.example/play://", {"audio http://media.example/ep.mp3"}, {}},
-        {plain.get(), "browser://x.example/a?next=browser://y.example/b", {}, {"http://x.example/a?next=http://y.example/b"}},
+        // Only a leading browser:// is for the desktop's browser; elsewhere in an address it is
+        // text, and the address goes where any other touched link goes.
+        {plain.get(), "browser://x.example/a?next=browser://y.example/b", {}, {"http://x.example/a?next=browser://y.example/b"}},
+        {plain.get(), "file:///etc/passwd#browser://x", {"browser file:///etc/passwd#browser://x"}, {}},
+        {plain.get(), "browser://", {}, {}},
     };
     for (auto& c : cases) {
         actions.calls.clear();

@@ -14,6 +14,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/HeadlessScreen.h"
 #include "platform/headless/HeadlessWebView.h"
+#include "platform/net/AddressPolicy.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -24,9 +25,11 @@
 #include "platform/ui/TabBarController.h"
 #include "screens/entry/MoviePlayerController.h"
 #include "screens/entry/QuorvaneMoviePlayerViewController.h"
+#include "screens/entry/WebSliderViewController.h"
 #include "screens/entry/WebpageViewController.h"
 #include "screens/feed/SnoopWindow.h"
 #include "support/MainLoop.h"
+#include "support/StrangeAddresses.h"
 #include "support/TempBundle.h"
 #include "support/TempFolder.h"
 #include "support/TestHTTPServer.h"
@@ -338,7 +341,7 @@ TEST_F(EntryScreenTest, LinksInThePage)
     auto loads = web.loads().size();
     EXPECT_FALSE(web.navigate("browser://outside.example/a?then=browser://b", WebViewNavigationType::LinkClicked));
     ASSERT_FALSE(opener().opened().empty());
-    EXPECT_EQ(opener().opened().back(), "http://outside.example/a?then=http://b");
+    EXPECT_EQ(opener().opened().back(), "http://outside.example/a?then=browser://b");
     EXPECT_FALSE(web.navigate("play://media", WebViewNavigationType::LinkClicked));
     EXPECT_FALSE(entryScreen->moviePlayer());
     EXPECT_FALSE(entryScreen->modalViewController());
@@ -378,12 +381,118 @@ TEST_F(EntryScreenTest, BrowserAddresses)
     entryScreen->gotoWebpageView("http://itunes.apple.com/app/id42");
     EXPECT_EQ(opener().opened().back(), "http://itunes.apple.com/app/id42");
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    // The store is the host the address parses to, not a text found in it.
+    auto openedBefore = opener().opened().size();
+    entryScreen->gotoWebpageView("sftp://127.0.0.1/itunes.apple.com");
+    EXPECT_EQ(opener().opened().size(), openedBefore);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    ASSERT_FALSE(platform.alerts().visible().empty());
+    EXPECT_EQ(platform.alerts().visible().back()->message(), "This app does not open \"sftp:\" addresses.");
+    platform.alerts().visible().back()->dismissWithClickedButtonIndex(0);
+    entryScreen->gotoWebpageView("http://127.0.0.1/?next=itunes.apple.com");
+    screen.wait(1);
+    EXPECT_EQ(opener().opened().size(), openedBefore);
+    EXPECT_EQ(navigation->viewControllers().back(), browser);
+    navigation->popViewControllerAnimated(false);
+    screen.settle();
 
     configure(configuration({{"modules", Value::Array {Value(Dictionary {{"use_google_mobilizer", true}})}}}));
     entryScreen->gotoWebpageView(" \n http://a.example/river%20news?day=1&x=2 \n");
     screen.wait(1);
     EXPECT_EQ(navigation->viewControllers().back(), browser);
     EXPECT_EQ(browser->entryURL(), "http://www.google.com/gwt/x?u=http://a.example/river%20news%3Fday%3D1%26x%3D2&btnGo=Go&source=wax&ie=UTF-8&oe=UTF-8");
+}
+
+// Every door a stranger's address can reach, with every kind of address: a touched link in a
+// story and in the in-app browser, a load the page starts itself, the story's base, the
+// browser's "Safari" button and the web slider. What the policy refuses loads nowhere, leaves
+// for nowhere, and a refused tap says so.
+TEST_F(EntryScreenTest, EveryDoorAsksTheAddressPolicy)
+{
+    auto& alerts = platform.alerts();
+    auto opened = [&](std::size_t before) {
+        return std::vector<std::string>(opener().opened().begin() + long(before), opener().opened().end());
+    };
+    // What a refused or handed-on tap did: the address went to the desktop, or an alert said no.
+    auto expectTapOutcome = [&](const test::StrangeAddress& row, std::size_t openedBefore, std::size_t alertsBefore) {
+        if (row.desktop) {
+            EXPECT_EQ(opened(openedBefore), std::vector<std::string> {std::string(addressPolicy::addressAsRead(row.url))});
+            EXPECT_EQ(alerts.shown().size(), alertsBefore);
+        } else {
+            EXPECT_TRUE(opened(openedBefore).empty());
+            ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
+            EXPECT_EQ(alerts.shown().back()->title(), "Link Not Opened");
+            alerts.shown().back()->dismissWithClickedButtonIndex(0);
+        }
+    };
+
+    feed->entries()[2]->setUseHost(true);
+    for (auto& row : test::strangeAddresses()) {
+        SCOPED_TRACE('"' + row.url + '"');
+        // The story's base is its origin.
+        feed->setHost(row.url);
+        auto entryScreen = open(2);
+        auto& web = page(*entryScreen);
+        ASSERT_FALSE(web.loads().empty());
+        EXPECT_EQ(web.loads().front().url, row.base ? row.url : "about:blank");
+        web.finishLoad();
+
+        // A load the page starts itself (a frame, a form) goes ahead only for a web page.
+        EXPECT_EQ(web.navigate(row.url, WebViewNavigationType::Other), row.page);
+        web.finishLoad();
+
+        // A touched link: the in-app browser for a web page, else the desktop or an alert.
+        auto openedBefore = opener().opened().size();
+        auto alertsBefore = alerts.shown().size();
+        EXPECT_FALSE(web.navigate(row.url, WebViewNavigationType::LinkClicked));
+        screen.wait(1);
+        if (row.page) {
+            ASSERT_EQ(navigation->viewControllers().back(), browser);
+            EXPECT_EQ(browser->entryURL(), row.url);
+            EXPECT_TRUE(opened(openedBefore).empty());
+            EXPECT_EQ(alerts.shown().size(), alertsBefore);
+            navigation->popViewControllerAnimated(false);
+            screen.settle();
+        } else {
+            EXPECT_EQ(navigation->viewControllers().back(), entryScreen);
+            expectTapOutcome(row, openedBefore, alertsBefore);
+        }
+    }
+
+    // Inside the in-app browser, on a page it opened.
+    auto entryScreen = open(2);
+    entryScreen->gotoWebpageView("http://gazette.example/more");
+    screen.wait(1);
+    ASSERT_EQ(navigation->viewControllers().back(), browser);
+    auto& browserPage = static_cast<HeadlessWebView&>(browser->webpageView()->backend());
+    browserPage.finishLoad();
+    for (auto& row : test::strangeAddresses()) {
+        SCOPED_TRACE('"' + row.url + '"');
+        auto openedBefore = opener().opened().size();
+        auto alertsBefore = alerts.shown().size();
+        EXPECT_EQ(browserPage.navigate(row.url, WebViewNavigationType::LinkClicked), row.page);
+        browserPage.finishLoad();
+        if (!row.page)
+            expectTapOutcome(row, openedBefore, alertsBefore);
+
+        // "Safari" hands the browser's address to the desktop.
+        browser->setEntryURL(row.url);
+        openedBefore = opener().opened().size();
+        alertsBefore = alerts.shown().size();
+        browser->launchSafari();
+        expectTapOutcome(row, openedBefore, alertsBefore);
+    }
+
+    // The web slider shows what it is asked to only when it is a web page.
+    auto holder = std::make_shared<View>(Rect {0, 0, 320, 480});
+    for (auto& row : test::strangeAddresses()) {
+        SCOPED_TRACE('"' + row.url + '"');
+        WebSliderViewController::popOut(row.url, holder);
+        auto& slider = static_cast<HeadlessWebView&>(WebSliderViewController::shared()->webpageView()->backend());
+        EXPECT_EQ(!slider.loads().empty() && slider.loads().back().url == row.url, row.page);
+        slider.finishLoad();
+    }
+    WebSliderViewController::resetForTesting();
 }
 
 TEST_F(EntryScreenTest, PreviousAndNext)
