@@ -11,6 +11,8 @@
 #include "feed/text/XMLEntities.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/net/AddressPolicy.h"
+#include "platform/net/URL.h"
 #include "platform/ui/Image.h"
 
 #include <cstdlib>
@@ -146,6 +148,45 @@ void feedURL(std::span<const std::uint8_t> bytes)
     (void)FeedParser::normaliseURL(std::string(asText(bytes)));
 }
 
+void addresses(std::span<const std::uint8_t> bytes)
+{
+    std::string_view text = asText(bytes);
+    auto newline = text.find('\n');
+    std::string_view address = text.substr(0, newline);
+    std::string_view reference = newline == std::string_view::npos ? text : text.substr(newline + 1);
+
+    // What a browser would read the scheme as: the text after the spaces and control characters
+    // at its start, up to the first ":".
+    auto schemeAsRead = [](std::string_view url) {
+        while (!url.empty() && static_cast<unsigned char>(url.front()) <= 0x20)
+            url.remove_prefix(1);
+        std::string scheme(url.substr(0, url.find(':')));
+        for (char& c : scheme)
+            c = (c >= 'A' && c <= 'Z') ? char(c | 0x20) : c;
+        return scheme;
+    };
+    for (std::string_view url : {address, reference}) {
+        std::string scheme = schemeAsRead(url);
+        bool web = scheme == "http" || scheme == "https";
+        if (addressPolicy::allowsPage(url))
+            require(web || scheme == "about", "a page of another scheme is allowed");
+        if (addressPolicy::allowsPageBase(url))
+            require(web, "a base of another scheme is allowed");
+        if (addressPolicy::allowsDesktop(url))
+            require(web || scheme == "mailto", "the desktop is handed another scheme");
+        if (auto browserLink = addressPolicy::browserLinkAddress(url))
+            require(browserLink->starts_with("http://") && addressPolicy::allowsDesktop(*browserLink), "a browser link is not a web address");
+        if (auto origin = webOriginOfURL(url))
+            require(isWebURL(*origin), "a web origin is not a web address");
+        (void)addressPolicy::isOnHost(url, "itunes.apple.com");
+        (void)addressPolicy::refusalMessage(url);
+    }
+    if (auto resolved = resolveWebURL(address, reference); resolved && !schemeOfURL(reference)) {
+        std::string scheme = schemeAsRead(*resolved);
+        require(scheme == "http" || scheme == "https", "a relative address resolved off the web");
+    }
+}
+
 void image(std::span<const std::uint8_t> bytes)
 {
     auto withinLimits = [](const Image& decoded) {
@@ -173,6 +214,7 @@ Target targetNamed(std::string_view name)
         { "entities", entities },
         { "feed_url", feedURL },
         { "image", image },
+        { "addresses", addresses },
     };
     for (auto& named : targets) {
         if (named.name == name)

@@ -22,6 +22,11 @@ void configuration(std::span<const std::uint8_t> bytes);
 void entities(std::span<const std::uint8_t> bytes);
 // A feed address as typed into a configuration.
 void feedURL(std::span<const std::uint8_t> bytes);
+// An address from a feed, a page or a service, as the first line, and a reference to resolve
+// against it, as the rest: the address policy at every door, the browser link rewrite, the web
+// origin and the resolution of relative addresses. Whatever the policy lets through is of an
+// allowed scheme, and a relative reference resolved against a web address stays on the web.
+void addresses(std::span<const std::uint8_t> bytes);
 // A downloaded or stored thumbnail: decoded at once and deferred; what decodes stays within the
 // image limits.
 void image(std::span<const std::uint8_t> bytes);

@@ -47,6 +47,7 @@ TEST(FuzzRegressions, StoredInputsRunCleanThroughEveryTarget)
         { "entities", {}, 3 },
         { "feed_url", {}, 4 },
         { "image", {}, 5 },
+        { "addresses", {}, 6 },
     };
     LogCapture quiet; // the targets log what feeds do wrong; that is expected here
     for (auto& corpus : corpora) {
