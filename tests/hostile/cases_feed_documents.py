@@ -30,6 +30,23 @@ def entries_are(titles):
     return check
 
 
+def addresses_stay_on_the_web(work, out, err):
+    """A feed's base or links that name local files never give the feed a host off the web, and
+    relative addresses resolve on the site they belong to."""
+    try:
+        feed = json.loads(out)
+    except ValueError as error:
+        return "stdout is no JSON: %s" % error
+    host = feed.get("host") or ""
+    if not host.startswith(("http://", "https://")):
+        return "the feed's host is %r" % host
+    for entry in feed.get("entries", []):
+        thumbnail = entry.get("thumbnail") or ""
+        if thumbnail and not thumbnail.startswith(host):
+            return "the thumbnail %r left the site %r" % (thumbnail, host)
+    return None
+
+
 def big_entity(size=100000):
     return '<!DOCTYPE rss [<!ENTITY a "' + "A" * size + '">]>'
 
@@ -93,6 +110,17 @@ def sparse_feed_file(work, server):
 
 
 CASES = [
+    # A base of the local files would be the origin of the feed's story pages.
+    Case("file: base and relative addresses",
+         feed_file("file-base.xml", '<rss xml:base="file:///"><channel><link>http://127.0.0.1:18931/</link>'
+                   '<item><title>Probe</title><link>story.html</link><description>&lt;img src="x.png"&gt;'
+                   '&lt;iframe src="file:///etc/passwd"&gt;&lt;/iframe&gt;</description></item>'
+                   '<item><title>Up</title><description>&lt;img src="../../../../etc/passwd"&gt;</description></item>'
+                   '</channel></rss>'),
+         max_seconds=5, max_mb=64, statuses={0}, check=addresses_stay_on_the_web),
+    Case("javascript: base", feed_file("script-base.xml", '<rss xml:base="javascript:alert(1)"><channel><link>https://news.example:8443/</link>'
+                                       '<item><title>T</title><description>&lt;img src="/a.png"&gt;</description></item></channel></rss>'),
+         max_seconds=5, max_mb=64, statuses={0}, check=addresses_stay_on_the_web),
     Case("plain feed", feed_file("plain.xml", "<rss><channel><item><title>One</title></item></channel></rss>"),
          max_seconds=10, max_mb=64, statuses={0}),
     # Entities: a parse stays within a small multiple of the document however its entities are used.

@@ -165,15 +165,34 @@ struct PendingScript {
     }
 };
 
+// WebKit refuses a web page's links to file: and data: addresses by its own rules, before the
+// app is asked about the navigation: the touch would do nothing at all. This script, in every
+// frame, tells the app of such a touch so the user hears why.
+constexpr const char* refusedLinkHandler = "kitewingRefusedLink";
+constexpr const char* refusedLinkScript = R"(addEventListener('click', function (event) {
+    var link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
+    var scheme = link ? String(link.protocol).toLowerCase() : '';
+    if (scheme === 'file:' || scheme === 'data:')
+        window.webkit.messageHandlers.kitewingRefusedLink.postMessage(String(link.href));
+}, true);)";
+
 class GtkWebViewBackend final : public WebViewBackend {
 public:
     explicit GtkWebViewBackend(WebViewClient& client)
         : m_client(client)
     {
         auto& engine = WebEngine::shared();
+        m_content = webkit_user_content_manager_new();
+        WebKitUserScript* script = webkit_user_script_new(refusedLinkScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(m_content, script);
+        webkit_user_script_unref(script);
+        webkit_user_content_manager_register_script_message_handler(m_content, refusedLinkHandler, nullptr);
+        g_signal_connect(m_content, (std::string("script-message-received::") + refusedLinkHandler).c_str(),
+                         G_CALLBACK(refusedLinkTouched), this);
         // A related view takes the anchor's web context, network session and web process.
-        m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", engine.anchor, "settings", engine.settings, nullptr)));
+        m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", engine.anchor, "settings",
+                                                                engine.settings, "user-content-manager", m_content, nullptr)));
         m_cancellable = g_cancellable_new();
         g_signal_connect(m_view, "decide-policy", G_CALLBACK(decidePolicy), this);
         g_signal_connect(m_view, "load-changed", G_CALLBACK(loadChanged), this);
@@ -186,10 +205,12 @@ public:
         // The widget may outlive us (its parent holds it until the screen lets it go): nothing it
         // says afterwards may reach this object or the client.
         g_signal_handlers_disconnect_by_data(m_view, this);
+        g_signal_handlers_disconnect_by_data(m_content, this);
         g_cancellable_cancel(m_cancellable);
         g_object_unref(m_cancellable);
         webkit_web_view_stop_loading(m_view);
         g_object_unref(m_view);
+        g_object_unref(m_content);
     }
 
     GtkWebViewBackend(const GtkWebViewBackend&) = delete;
@@ -334,6 +355,12 @@ private:
         return TRUE;
     }
 
+    static void refusedLinkTouched(WebKitUserContentManager*, JSCValue* value, gpointer data)
+    {
+        if (auto url = resultText(value))
+            static_cast<GtkWebViewBackend*>(data)->m_client.linkRefusedByEngine(*url);
+    }
+
     static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
     {
         auto* self = static_cast<GtkWebViewBackend*>(data);
@@ -345,6 +372,7 @@ private:
     }
 
     WebViewClient& m_client;
+    WebKitUserContentManager* m_content = nullptr;
     WebKitWebView* m_view = nullptr;
     GCancellable* m_cancellable = nullptr;
     std::optional<std::string> m_approvedURL;

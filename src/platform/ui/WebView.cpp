@@ -200,6 +200,15 @@ void WebView::loadFailed(const std::string& error)
         delegate->didFailLoadWithError(*this, error);
 }
 
+void WebView::linkRefusedByEngine(const std::string& url)
+{
+    // Only what the policy refuses everywhere: a page saying so of a web or mail address (its
+    // script can send this too) makes no alert and no hand-off.
+    if (addressPolicy::allowsPage(url) || addressPolicy::allowsDesktop(url))
+        return;
+    Application::shared().showRefusedAddressAlert(url);
+}
+
 void WebViewProvider::deleteCookiesForURL(const std::string& url, std::function<void()> done)
 {
     // The provider lives as long as the platform that owns it, past any page and screen.

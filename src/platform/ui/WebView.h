@@ -47,6 +47,9 @@ public:
     virtual void loadStarted() = 0;
     virtual void loadFinished() = 0;
     virtual void loadFailed(const std::string& error) = 0;
+    // The user touched a link the engine refuses by its own rules without asking (a web page's
+    // link to a file: or data: address).
+    virtual void linkRefusedByEngine(const std::string& url) = 0;
 };
 
 // One web page as a backend shows it: WebKitGTK in the desktop window, a recorder headless.
@@ -146,6 +149,7 @@ private:
     void loadStarted() override;
     void loadFinished() override;
     void loadFailed(const std::string& error) override;
+    void linkRefusedByEngine(const std::string& url) override;
 
     std::unique_ptr<WebViewBackend> m_backend;
     std::weak_ptr<WebViewDelegate> m_delegate;

@@ -2,6 +2,7 @@
 #include "feed/model/Feed.h"
 #include "feed/parse/FeedDecoding.h"
 #include "platform/Platform.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/ui/WebView.h"
@@ -399,12 +400,12 @@ TEST_F(GtkWebViewTest, AStoryOfAFeedWithAFileBaseHasItsWebSitesOriginAndReachesN
     ASSERT_TRUE(feed && feed->entryCount() == 1);
     auto& entry = *feed->entries()[0];
     ASSERT_TRUE(entry.useHost());
-    auto page = EntryPage::build(*feed, entry, Value(), Value());
-    ASSERT_TRUE(page.baseURL);
-    EXPECT_EQ(*page.baseURL + "/", site);
+    auto story = EntryPage::build(*feed, entry, Value(), Value());
+    ASSERT_TRUE(story.baseURL);
+    EXPECT_EQ(*story.baseURL + "/", site);
 
     int finishedBefore = recorder->finished;
-    webView->loadHTMLString(page.html, page.baseURL);
+    webView->loadHTMLString(story.html, story.baseURL);
     ASSERT_TRUE(desktop().runUntil([&] { return recorder->finished > finishedBefore; }));
     EXPECT_EQ(evaluate("location.origin").value_or("(none)") + "/", site);
     // The page's load waits for its scripts: by now the probe has answered.
@@ -417,6 +418,7 @@ TEST_F(GtkWebViewTest, AStoryOfAFeedWithAFileBaseHasItsWebSitesOriginAndReachesN
 }
 
 // A story's link or a page's script can ask for a file:, data: or javascript: page; none loads.
+// A touched link of a kind the engine refuses without asking still says so.
 TEST_F(GtkWebViewTest, OnlyWebPagesLoad)
 {
     loadPage();
@@ -426,6 +428,17 @@ TEST_F(GtkWebViewTest, OnlyWebPagesLoad)
         desktop().runFor(300ms);
         EXPECT_EQ(webView->url(), server().url("/page/"));
     }
+
+    LogCapture log;
+    evaluate("const a = document.createElement('a'); a.href = 'file:///etc/passwd'; a.textContent = 'local';"
+             "document.body.appendChild(a); a.click(); 1");
+    EXPECT_TRUE(desktop().runUntil([&] { return log.containsMessage("refused to open file:///etc/passwd"); }));
+    EXPECT_EQ(webView->url(), server().url("/page/"));
+    // The page's own script can say the same of any address: only a refused one makes an alert.
+    log.clear();
+    evaluate("window.webkit.messageHandlers.kitewingRefusedLink.postMessage('http://elsewhere.example/'); 1");
+    desktop().runFor(300ms);
+    EXPECT_FALSE(log.containsMessage("refused to open http://elsewhere.example/"));
 }
 
 TEST_F(GtkWebViewTest, ScalingToFitZoomsWidePagesOutAndLeavesFluidOnesAlone)
@@ -464,6 +477,7 @@ TEST_F(GtkWebViewTest, AnAnswerArrivingAfterTheBackendIsGoneIsDropped)
         void loadStarted() override { }
         void loadFinished() override { }
         void loadFailed(const std::string&) override { }
+        void linkRefusedByEngine(const std::string&) override { }
     } client;
     bool viewAnswered = false;
     bool backendAnswered = false;

@@ -2,6 +2,7 @@
 
 #include "support/Screen.h"
 #include "support/SocialServices.h"
+#include "support/StrangeAddresses.h"
 #include "support/TempFolder.h"
 #include "support/TestHTTPServer.h"
 #include "platform/Platform.h"
@@ -350,6 +351,30 @@ TEST_F(FacebookClientTest, StreamDialogCarriesTheStoryAndReportsTheOutcome)
     m_screen.loop().runUntilIdle();
     EXPECT_EQ(recorder->cancelled, 2);
     EXPECT_FALSE(dialogWebView());
+}
+
+// The service's dialog page takes its own fbconnect: addresses and loads nothing but web pages.
+TEST_F(FacebookClientTest, TheDialogPageLoadsOnlyWebPages)
+{
+    pointAt("http://127.0.0.1:9/");
+    auto session = makeSession();
+    session->begin(9, "sk", "s", 0);
+    auto dialog = FacebookStreamDialog::create(session, recorder);
+    dialog->show();
+    auto web = dialogWebView();
+    ASSERT_TRUE(web);
+    engine(web).finishLoad();
+    for (auto& row : test::strangeAddresses()) {
+        SCOPED_TRACE('"' + row.url + '"');
+        EXPECT_EQ(pageNavigates(web, row.url), row.page);
+        engine(web).finishLoad();
+        EXPECT_EQ(engine(web).navigate(row.url, WebViewNavigationType::LinkClicked), row.page);
+        engine(web).finishLoad();
+        for (auto& alert : std::vector(m_screen.alerts().visible()))
+            alert->dismissWithClickedButtonIndex(0);
+    }
+    EXPECT_TRUE(dialog->isShown());
+    dialog->dismiss();
 }
 
 } // namespace

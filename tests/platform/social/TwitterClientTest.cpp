@@ -2,6 +2,7 @@
 
 #include "support/Screen.h"
 #include "support/SocialServices.h"
+#include "support/StrangeAddresses.h"
 #include "support/TestHTTPServer.h"
 #include "platform/headless/HeadlessWebView.h"
 #include "platform/social/TwitterSignInViewController.h"
@@ -310,6 +311,29 @@ TEST_F(TwitterClientTest, ClientLivesUntilItsAnswerArrives)
     owner->authData = accessAnswer;
     std::string identifier = makeClient()->sendUpdate("fire and forget");
     EXPECT_TRUE(waitFor("succeeded " + identifier));
+}
+
+// The service's sign-in page is a door like the app's own pages: it takes its callback, and it
+// loads nothing but web pages, whatever the service's page asks for.
+TEST_F(TwitterClientTest, TheSignInPageLoadsOnlyWebPages)
+{
+    auto client = makeClient();
+    auto signIn = presentSignIn(*client);
+    ASSERT_TRUE(signIn);
+    auto& page = engine(*signIn);
+    ASSERT_TRUE(runUntil([&] { return !page.loads().empty(); }));
+    page.finishLoad();
+    for (auto& row : test::strangeAddresses()) {
+        SCOPED_TRACE('"' + row.url + '"');
+        for (auto type : {WebViewNavigationType::Other, WebViewNavigationType::LinkClicked}) {
+            EXPECT_EQ(page.navigate(row.url, type), row.page);
+            page.finishLoad();
+        }
+        for (auto& alert : std::vector(screen.alerts().visible()))
+            alert->dismissWithClickedButtonIndex(0);
+    }
+    EXPECT_TRUE(owner->events.empty());
+    EXPECT_FALSE(signIn->isFinished());
 }
 
 } // namespace
