@@ -280,8 +280,10 @@ TEST_F(TwitterClientTest, OrdinaryPagesOfTheSignInLoad)
     auto& page = engine(*signIn);
     ASSERT_TRUE(runUntil([&] { return !page.loads().empty(); }));
     EXPECT_TRUE(page.navigate(service.base() + "/login?next=authorize", WebViewNavigationType::FormSubmitted));
-    EXPECT_TRUE(page.navigate("kitewing-oauth://twitterx?oauth_token=a", WebViewNavigationType::Other)) << "not our callback";
+    // Not our callback: not taken as one, and as a load it is no web page.
+    EXPECT_FALSE(page.navigate("kitewing-oauth://twitterx?oauth_token=a", WebViewNavigationType::Other));
     EXPECT_TRUE(owner->events.empty());
+    EXPECT_FALSE(signIn->isFinished());
 }
 
 TEST_F(TwitterClientTest, SigningOutForgetsTheTokenAndStopsWhatIsUnderWay)
