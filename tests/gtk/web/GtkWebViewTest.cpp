@@ -324,8 +324,9 @@ TEST_F(GtkWebViewTest, PagesCannotReadLocalFiles)
     std::ofstream(folder / "page.html") << "<html><body>local</body></html>";
     webView->loadRequest("file://" + (folder / "page.html").string());
     desktop().runFor(500ms);
-    EXPECT_EQ(webView->url(), std::nullopt);
     EXPECT_EQ(recorder->started, 0);
+    EXPECT_EQ(recorder->finished, 0);
+    EXPECT_NE(evaluate("document.body ? document.body.innerText : ''"), "local");
     // And were one shown, the engine would not let it read the files beside it.
     WebKitSettings* settings = webkit_web_view_get_settings(native());
     EXPECT_FALSE(webkit_settings_get_allow_file_access_from_file_urls(settings));
