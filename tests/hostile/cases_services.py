@@ -24,7 +24,6 @@ tap 295 42
 wait 800
 tap 160 229
 wait 3000
-shot share
 """
 
 
@@ -75,20 +74,17 @@ def sixty_megabytes(request):
     request.wfile.write(end)
 
 
-def shot_and_no_key(work, out, err):
-    if not os.path.exists(os.path.join(work, "out", "share.png")):
-        return "the steps did not finish (no share.png)"
-    if BITLY_KEY in err:
-        return "standard error shows the shortener's key"
-    return None
+def no_key(work, out, err):
+    return "standard error shows the shortener's key" if BITLY_KEY in err else None
 
 
 CASES = [
     # Refused at 16 KB, so the screen closes as for any failed shortening; before that, the whole
-    # answer was kept and quoted twice in log lines, verbose or not.
+    # answer was kept and quoted twice in log lines, formatted whether shown or not.
     Case("service shortener 60 MB answer", sharing(sixty_megabytes),
-         max_seconds=60, max_mb=150, statuses={0}, check=shot_and_no_key),
-    # The same with the log shown: its lines name the shortener's request, without its key.
+         max_seconds=60, max_mb=64, statuses={0}),
+    # The same with the log shown: the shortening failed, and the lines that name the shortener's
+    # request do not show its key.
     Case("service shortener 60 MB answer, verbose", sharing(sixty_megabytes, "-v"),
-         max_seconds=60, max_mb=150, statuses={0}, stderr_has=" URL to send bitly [", check=shot_and_no_key),
+         max_seconds=60, max_mb=64, statuses={0}, stderr_has=" receivedDataError in ShareViewController.", check=no_key),
 ]
