@@ -106,8 +106,8 @@ int main(int argc, char** argv)
     }
     if (stepsFile.has_value() != out.has_value() || (stepsFile && picture))
         return usage();
-    if (!verbose)
-        kw::setLogHook([](const std::string&) { });
+    // Without --verbose the lines are not even made: nobody would see them.
+    kw::setLoggingEnabled(verbose);
 
     std::optional<std::vector<kw::Step>> steps;
     if (stepsFile) {

@@ -124,14 +124,13 @@ private:
 };
 
 // The app logs what a developer needs ("<0x... FeedParser.cpp:(101)> starting to download and
-// parse"); a person running a command wants progress and errors. The lines go nowhere unless
-// asked for, and then through ErrorStream in their own form.
+// parse"); a person running a command wants progress and errors. The lines are not even made
+// unless asked for, and then go through ErrorStream in their own form.
 void showLogLines(bool verbose)
 {
+    kw::setLoggingEnabled(verbose);
     if (verbose)
         kw::setLogHook([](const std::string& line) { ErrorStream::shared().line(line); });
-    else
-        kw::setLogHook([](const std::string&) { });
 }
 
 // One line for the person at the terminal, in the app's own format templates.

@@ -201,6 +201,50 @@ TEST_F(URLDownloadThreads, AnswersPastTheSizeLimitFail)
         EXPECT_EQ(message.rfind("Connection failed! Error - The answer is larger than 4096 bytes.", 0), 0u) << message;
 }
 
+// A requester that knows its answer is small (a service's reply) holds its download to less than
+// the queue's limit; it cannot raise that limit. A failure's line shows the address without the
+// key its query carries.
+TEST_F(URLDownloadThreads, ARequesterMayHoldItsDownloadToLess)
+{
+    struct Restore {
+        ~Restore() { URLDownload::setMaximumBodySize(URLDownload::defaultMaximumBodySize); }
+    } restore;
+    URLDownload::setMaximumBodySize(8192);
+    TestHTTPServer server([&](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {
+        auto path = request.target.substr(0, request.target.find('?'));
+        connection.respond(200, std::string(std::stoul(path.substr(1)), 'a'), "text/xml");
+    });
+    struct Case {
+        std::string path;
+        size_t ownLimit;
+        std::string failure; // empty: delivered whole
+    } cases[] = {
+        { "/1024", 1024, "" },
+        { "/1025", 1024, "The answer is larger than 1024 bytes." },
+        { "/8193", 1024 * 1024, "The answer is larger than 8192 bytes." },
+    };
+    int tag = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogCapture capture;
+        auto requester = std::make_shared<Requester>();
+        URLDownload::createWithEscapedURL(server.url(c.path + "?login=gazette&apiKey=R_secret0123"), requester,
+                                          URLDownloadSelector::updateItemWithImageData, tag++, c.ownLimit);
+        ASSERT_TRUE(m_main.runUntil([] { return URLDownload::downloadQueue().operationCount() == 0; }));
+        m_main.loop().runUntilIdle();
+        auto messages = capture.messages();
+        if (c.failure.empty()) {
+            ASSERT_EQ(requester->deliveries.size(), 1u);
+            EXPECT_EQ(requester->deliveries[0].body.size(), c.ownLimit);
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        EXPECT_TRUE(requester->deliveries.empty());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "Connection failed! Error - " + c.failure + " " + server.url(c.path + "?login=gazette&apiKey=[redacted]"));
+    }
+}
+
 TEST_F(URLDownloadThreads, FailuresAndGoneRequestersAreSilent)
 {
     TestHTTPServer server([](const TestHTTPServer::Request& request, TestHTTPServer::Connection& connection) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kw {
 namespace {
 
@@ -75,7 +77,7 @@ TEST(HTTPAnalytics, WithoutAnEndpointOnlyLogs)
     analytics.logEvent("tapped");
     analytics.waitUntilIdle();
     EXPECT_EQ(analytics.endpoint(), std::nullopt);
-    EXPECT_TRUE(log.containsMessage("analytics session started with key KEY; no analytics endpoint configured, events are only logged"));
+    EXPECT_TRUE(log.containsMessage("analytics session started with key [redacted]; no analytics endpoint configured, events are only logged"));
     EXPECT_TRUE(log.containsMessage("analytics event tapped"));
 }
 
@@ -103,6 +105,32 @@ TEST(HTTPAnalytics, RefusedOrUnreachableEndpointIsLoggedNotRetried)
     for (auto& message : log.messages())
         failed = failed || message.starts_with("analytics report to " + closed + " failed");
     EXPECT_TRUE(failed);
+}
+
+// An endpoint that answers with more than an acknowledgement has the report fail without the rest
+// being read; no line shows the app's key, nor a key in the endpoint's own address.
+TEST(HTTPAnalytics, LongAnswersFailAndKeysStayOutOfTheLog)
+{
+    test::TestHTTPServer server([](const test::TestHTTPServer::Request& request, test::TestHTTPServer::Connection& connection) {
+        connection.respond(200, std::string(request.target.rfind("/long", 0) == 0 ? HTTPAnalytics::maximumAnswerBytes + 1 : 100, 'x'));
+    });
+    LogCapture log;
+    for (const char* path : { "/long?token=T0KEN5ECRET", "/short?token=T0KEN5ECRET" }) {
+        HTTPAnalytics analytics(server.url(path));
+        analytics.startSession("KEY0123456789ABCDEFG");
+        analytics.logEvent("opened tab");
+        analytics.waitUntilIdle();
+    }
+    EXPECT_EQ(server.requests().size(), 4u);
+    auto messages = log.messages();
+    std::string shown = server.url("/long?token=[redacted]");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "analytics report to " + shown + " failed: the answer was larger than 16384 bytes"), 2);
+    EXPECT_TRUE(log.containsMessage("analytics session started with key [redacted], reporting to " + shown));
+    EXPECT_EQ(messages.size(), 4u) << "the short answers are taken as received";
+    for (auto& line : log.lines()) {
+        EXPECT_EQ(line.find("KEY0123456789ABCDEFG"), std::string::npos) << line;
+        EXPECT_EQ(line.find("T0KEN5ECRET"), std::string::npos) << line;
+    }
 }
 
 TEST(HTTPAnalytics, EventsBeforeASessionAreDropped)

@@ -6,6 +6,7 @@
 // but for the percent-encoding of single values, which is the app's shared one.
 
 #include "support/TestHTTPServer.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/social/TwitterClient.h"
 #include "platform/ui/Button.h"
@@ -37,6 +38,22 @@ inline void closeServiceDialogs(View& view)
         else
             closeServiceDialogs(*subview);
     }
+}
+
+// The captured lines that quote any of `secrets` (as written, or percent-encoded as a query or a
+// form carries them). A log line never may, whatever it reports, also when verbose.
+inline std::vector<std::string> linesQuoting(const LogCapture& log, const std::vector<std::string>& secrets)
+{
+    std::vector<std::string> found;
+    for (auto& line : log.lines()) {
+        for (auto& secret : secrets) {
+            if (line.find(secret) != std::string::npos || line.find(percentEncodedComponent(secret)) != std::string::npos) {
+                found.push_back(line);
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 // Percent-encoding of the OAuth kind: everything but letters, digits and "-._~", as the app's own

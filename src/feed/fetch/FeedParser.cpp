@@ -99,7 +99,8 @@ void FeedParser::parse()
 
 void FeedParser::backgroundStep()
 {
-    KW_LOG("parsing in background %@", m_feedURL);
+    // A feed's address may carry a key in its query.
+    KW_LOG("parsing in background %@", m_feedURL ? std::optional(redactingCredentials(*m_feedURL)) : std::nullopt);
     {
         std::lock_guard lock(m_mutex);
         m_itemsData.clear();

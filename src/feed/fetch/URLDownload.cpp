@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace kw {
 
@@ -108,9 +109,10 @@ std::shared_ptr<URLDownload> URLDownload::create(std::string url, std::weak_ptr<
 }
 
 std::shared_ptr<URLDownload> URLDownload::createWithEscapedURL(std::string url, std::weak_ptr<URLDownloadReceiver> sender,
-                                                             URLDownloadSelector selector, std::any tag)
+                                                             URLDownloadSelector selector, std::any tag, std::optional<size_t> maximumBodySize)
 {
     std::shared_ptr<URLDownload> download(new URLDownload);
+    download->m_requestedMaximumBodySize = maximumBodySize;
     download->m_requestedObject = std::move(sender);
     download->m_notificationSelector = selector;
     download->m_objectIdentifier = std::move(tag);
@@ -139,7 +141,7 @@ void URLDownload::start(const std::string& url, URLDownloadOperation& operation)
     }
     operation.setURLConnection(m_downloadConnection);
     m_urlData.clear();
-    m_maximumBodySize = maximumBodySize();
+    m_maximumBodySize = std::min(maximumBodySize(), m_requestedMaximumBodySize.value_or(SIZE_MAX));
     // Events for at most ten seconds; a transfer still going then is abandoned without callback.
     m_downloadConnection->run();
     if (m_failed) {
@@ -208,7 +210,8 @@ void URLDownload::didFinishLoading(HTTPTransfer&)
 
 void URLDownload::didFailWithError(HTTPTransfer& transfer, const std::string& message)
 {
-    KW_LOG("Connection failed! Error - %@ %@", message, transfer.request().url);
+    // A service's address carries its key in the query.
+    KW_LOG("Connection failed! Error - %@ %@", message, redactingCredentials(transfer.request().url));
     m_urlData.clear();
     m_failed = true;
 }

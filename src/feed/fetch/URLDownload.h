@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,12 @@ public:
     static std::shared_ptr<URLDownload> create(std::string url, std::weak_ptr<URLDownloadReceiver> sender, URLDownloadSelector selector,
                                                std::any tag = {});
     // The same for an address already escaped as it should go out (a query whose values were
-    // encoded one by one): it is requested as given, not escaped again.
+    // encoded one by one): it is requested as given, not escaped again. A requester that knows
+    // its answer is small (a service's reply) gives `maximumBodySize` to hold this download to
+    // less than the queue's limit.
     static std::shared_ptr<URLDownload> createWithEscapedURL(std::string url, std::weak_ptr<URLDownloadReceiver> sender,
-                                                             URLDownloadSelector selector, std::any tag = {});
+                                                             URLDownloadSelector selector, std::any tag = {},
+                                                             std::optional<size_t> maximumBodySize = std::nullopt);
 
     // The shared queue: one download at a time. Screens cancel all of it when they leave.
     static OperationQueue& downloadQueue();
@@ -111,6 +115,8 @@ private:
     std::shared_ptr<HTTPTransfer> m_downloadConnection;
     bool m_failed = false;
     size_t m_maximumBodySize = defaultMaximumBodySize;
+    // The requester's own limit, if it gave one; the queue's applies besides.
+    std::optional<size_t> m_requestedMaximumBodySize;
     bool m_urlIsEscaped = false;
     // Written on the main thread only.
     std::shared_ptr<URLDownloadOperation> m_operation;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kw {
@@ -20,7 +21,26 @@ const char* logFileName(const char* path);
 using LogHook = std::function<void(const std::string& line)>;
 LogHook setLogHook(LogHook hook);
 
-// Collects the lines logged while it exists, for tests that assert what was logged. Set
+// Whether log lines are made at all. Off, KW_LOG and KW_LOG_AT neither evaluate their arguments
+// nor format anything: a run that shows no log must not pay for one (a line quoting a large
+// answer costs its size again, every time). On unless an entry point turns it off; a LogCapture
+// turns it on while it exists. Returns the previous state.
+bool setLoggingEnabled(bool enabled);
+bool isLoggingEnabled();
+
+// What a log line shows in place of a key, secret, token or password: "[redacted]" (an empty
+// value stays empty, which tells that none was configured without telling anything else).
+std::string redactedSecret(std::string_view secret);
+// An address, a query or a form body ("a=1&b=2") as a log line may show it: the values of fields
+// whose names speak of keys, secrets, tokens, signatures, sessions, verifiers or passwords are
+// redacted, and so is the password of an address's "user:password@".
+std::string redactingCredentials(std::string_view addressOrForm);
+// Whether a field (a query parameter, a form field, a JSON member) of this name carries a
+// credential by the rule above.
+bool isCredentialName(std::string_view name);
+
+// Collects the lines logged while it exists, for tests that assert what was logged; logging is
+// on while it does, whatever the state before. Set
 // KW_LOG_ECHO=1 to see captured lines on stderr too.
 class LogCapture {
 public:
@@ -39,11 +59,15 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;
     LogHook m_previous;
+    bool m_previousEnabled = true;
 };
 
 } // namespace kw
 
 // KW_LOG("format", args...) inside a member function logs with the object's address;
 // KW_LOG_AT(pointer, "format", args...) names the object explicitly (nullptr outside objects).
-#define KW_LOG(...) ::kw::logLine(static_cast<const void*>(this), __FILE__, __LINE__, ::kw::stringWithFormat(__VA_ARGS__))
-#define KW_LOG_AT(object, ...) ::kw::logLine(static_cast<const void*>(object), __FILE__, __LINE__, ::kw::stringWithFormat(__VA_ARGS__))
+// With logging off, neither the arguments nor the format are evaluated.
+#define KW_LOG(...) \
+    (::kw::isLoggingEnabled() ? ::kw::logLine(static_cast<const void*>(this), __FILE__, __LINE__, ::kw::stringWithFormat(__VA_ARGS__)) : void())
+#define KW_LOG_AT(object, ...) \
+    (::kw::isLoggingEnabled() ? ::kw::logLine(static_cast<const void*>(object), __FILE__, __LINE__, ::kw::stringWithFormat(__VA_ARGS__)) : void())

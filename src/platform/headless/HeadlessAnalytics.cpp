@@ -6,7 +6,7 @@ namespace kw {
 
 void HeadlessAnalytics::startSession(const std::string& apiKey)
 {
-    KW_LOG("analytics session started with key %@", apiKey);
+    KW_LOG("analytics session started with key %@", redactedSecret(apiKey));
     m_sessions.push_back(apiKey);
 }
 

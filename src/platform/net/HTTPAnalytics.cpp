@@ -70,10 +70,10 @@ void HTTPAnalytics::startSession(const std::string& apiKey)
         m_endpoint = endpoint;
     }
     if (!endpoint) {
-        KW_LOG("analytics session started with key %@; no analytics endpoint configured, events are only logged", apiKey);
+        KW_LOG("analytics session started with key %@; no analytics endpoint configured, events are only logged", redactedSecret(apiKey));
         return;
     }
-    KW_LOG("analytics session started with key %@, reporting to %@", apiKey, *endpoint);
+    KW_LOG("analytics session started with key %@, reporting to %@", redactedSecret(apiKey), redactingCredentials(*endpoint));
     enqueue({{"kind", "session"}, {"key", m_key}, {"session", m_session}, {"time", nowText()}});
 }
 
@@ -151,8 +151,15 @@ void HTTPAnalytics::post(const std::string& url, const std::string& body)
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 15000L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // The answer's body says nothing we use.
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) -> size_t { return size * count; });
+    // The answer's body says nothing we use, but it is not read without end either: an endpoint
+    // that keeps talking has the report fail.
+    std::size_t answered = 0;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void* counter) -> size_t {
+        auto& bytes = *static_cast<std::size_t*>(counter);
+        bytes += size * count;
+        return bytes > maximumAnswerBytes ? 0 : size * count;
+    });
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answered);
     // Destroying the reporter abandons a report under way rather than waiting out its timeout.
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, +[](void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
@@ -164,10 +171,13 @@ void HTTPAnalytics::post(const std::string& url, const std::string& body)
     CURLcode result = curl_easy_perform(easy);
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    if (result != CURLE_OK)
-        KW_LOG("analytics report to %@ failed: %@", url, std::string(curl_easy_strerror(result)));
+    std::string shownURL = redactingCredentials(url);
+    if (answered > maximumAnswerBytes)
+        KW_LOG("analytics report to %@ failed: %@", shownURL, "the answer was larger than " + std::to_string(maximumAnswerBytes) + " bytes");
+    else if (result != CURLE_OK)
+        KW_LOG("analytics report to %@ failed: %@", shownURL, std::string(curl_easy_strerror(result)));
     else if (status < 200 || status > 299)
-        KW_LOG("analytics report to %@ refused with status %@", url, status);
+        KW_LOG("analytics report to %@ refused with status %@", shownURL, status);
     curl_slist_free_all(headers);
     curl_easy_cleanup(easy);
 }

@@ -3,6 +3,7 @@
 #include "platform/net/Analytics.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -20,8 +21,8 @@ namespace kw {
 //   time     seconds since 1970 when the report was made
 //   name     the event's name (events only)
 //   p.NAME   each event parameter
-// Any 2xx answer is taken as received; other answers and transport failures are logged and the
-// report dropped (analytics never retries and never bothers the user).
+// Any 2xx answer is taken as received; other answers, answers past maximumAnswerBytes and
+// transport failures are logged and the report dropped (analytics never retries and never bothers the user).
 //
 // The endpoint is the one given, else the services setting "analytics_url" read when the session
 // starts; without one, sessions and events are only logged. Reports go out in order on one
@@ -29,6 +30,9 @@ namespace kw {
 class HTTPAnalytics final : public Analytics {
 public:
     static constexpr const char* endpointSetting = "analytics_url";
+    // An endpoint acknowledges a report with its status; a body, if any, is a line or two. One
+    // that sends more than this has the report count as failed, and the rest is not read.
+    static constexpr std::size_t maximumAnswerBytes = 16 * 1024;
 
     explicit HTTPAnalytics(std::optional<std::string> endpoint = std::nullopt);
     ~HTTPAnalytics() override;

@@ -3,6 +3,7 @@
 #include "platform/crypto/ThreadState.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace kw {
@@ -10,14 +11,21 @@ namespace kw {
 // Gathers the answer on the transfer's thread.
 class HTTPCall::Receiver final : public HTTPTransferDelegate {
 public:
+    explicit Receiver(std::size_t maximumBytes)
+        : maximumBodyBytes(maximumBytes)
+    {
+    }
+
+    const std::size_t maximumBodyBytes;
     HTTPCallResult result;
     bool ended = false;
 
     void didReceiveResponse(HTTPTransfer&, const HTTPResponse& response) override { result.status = response.statusCode; }
     void didReceiveData(HTTPTransfer& transfer, std::span<const std::uint8_t> data) override
     {
-        if (result.body.size() + data.size() > maximumBodyBytes) {
+        if (data.size() > maximumBodyBytes - std::min(maximumBodyBytes, result.body.size())) {
             result.error = "The answer was larger than " + std::to_string(maximumBodyBytes) + " bytes.";
+            std::string().swap(result.body);
             ended = true;
             transfer.cancel();
             return;
@@ -32,17 +40,18 @@ public:
     }
 };
 
-HTTPCall::HTTPCall(HTTPRequest request, Completion completion)
+HTTPCall::HTTPCall(HTTPRequest request, std::size_t maximumBodyBytes, Completion completion)
     : m_request(std::move(request))
+    , m_maximumBodyBytes(maximumBodyBytes)
     , m_completion(std::move(completion))
 {
 }
 
 HTTPCall::~HTTPCall() = default;
 
-std::shared_ptr<HTTPCall> HTTPCall::start(HTTPRequest request, Completion completion)
+std::shared_ptr<HTTPCall> HTTPCall::start(HTTPRequest request, std::size_t maximumBodyBytes, Completion completion)
 {
-    std::shared_ptr<HTTPCall> call(new HTTPCall(std::move(request), std::move(completion)));
+    std::shared_ptr<HTTPCall> call(new HTTPCall(std::move(request), maximumBodyBytes, std::move(completion)));
     // The thread holds the call until its result is handed over, so a caller may let go of it.
     std::thread([call] { call->run(); }).detach();
     return call;
@@ -50,7 +59,7 @@ std::shared_ptr<HTTPCall> HTTPCall::start(HTTPRequest request, Completion comple
 
 void HTTPCall::run()
 {
-    Receiver receiver;
+    Receiver receiver(m_maximumBodyBytes);
     std::shared_ptr<HTTPTransfer> transfer;
     {
         std::lock_guard lock(m_mutex);

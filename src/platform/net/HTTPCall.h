@@ -26,7 +26,11 @@ struct HTTPCallResult {
 // thread. For the small exchanges of the social clients (token requests, form posts), where the
 // whole answer is wanted at once.
 //
-//   auto call = HTTPCall::start(request, [](const HTTPCallResult& result) { ... });
+//   auto call = HTTPCall::start(request, 16 * 1024, [](const HTTPCallResult& result) { ... });
+//
+// Each call names the most its answer's body may hold, fitting what the answer carries: a body
+// that grows past it fails the call (`error` says so, the bytes are dropped), so a misbehaving
+// server cannot fill the memory, nor anything that quotes the answer later.
 //
 // The call keeps itself alive until the completion has run or been dropped; holding the pointer
 // is needed only to cancel it. cancel() (main thread) stops the transfer and drops the completion,
@@ -35,10 +39,7 @@ class HTTPCall : public std::enable_shared_from_this<HTTPCall> {
 public:
     using Completion = std::function<void(const HTTPCallResult&)>;
 
-    // A body larger than this fails the call, so a misbehaving server cannot fill the memory.
-    static constexpr std::size_t maximumBodyBytes = 4 * 1024 * 1024;
-
-    static std::shared_ptr<HTTPCall> start(HTTPRequest request, Completion completion);
+    static std::shared_ptr<HTTPCall> start(HTTPRequest request, std::size_t maximumBodyBytes, Completion completion);
     ~HTTPCall();
     HTTPCall(const HTTPCall&) = delete;
     HTTPCall& operator=(const HTTPCall&) = delete;
@@ -48,14 +49,16 @@ public:
     bool isFinished() const;
 
     const HTTPRequest& request() const { return m_request; }
+    std::size_t maximumBodyBytes() const { return m_maximumBodyBytes; }
 
 private:
-    HTTPCall(HTTPRequest request, Completion completion);
+    HTTPCall(HTTPRequest request, std::size_t maximumBodyBytes, Completion completion);
     void run();
     void deliver(HTTPCallResult result);
     class Receiver;
 
     HTTPRequest m_request;
+    std::size_t m_maximumBodyBytes = 0;
     mutable std::mutex m_mutex;
     Completion m_completion;
     bool m_finished = false;

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/crypto/MD5.h"
+#include "platform/foundation/JSON.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ServiceSettings.h"
@@ -107,6 +108,10 @@ std::string nextCallId()
     return std::to_string(last);
 }
 
+// The most a method call's answer may hold. The answers the app asks for (the user's first
+// name) are under a kilobyte; a generic method's list of people or posts is tens of kilobytes.
+constexpr std::size_t maximumAnswerBytes = 512 * 1024;
+
 // The service's blue, which its dialogs wear in their title strip.
 constexpr Colour serviceBlue = Colour::rgb255(59, 89, 152);
 constexpr double titleStripHeight = 30;
@@ -149,17 +154,19 @@ private:
         auto self = shared_from_this();
         dismiss();
         auto text = queryValue(query, "session");
-        auto session = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-        if (!session.is_object()) {
-            KW_LOG("The login page handed over no session: %@", query);
+        auto read = text ? parseJSON(*text) : Result<nlohmann::json>::failure("no session");
+        if (!read || !read->is_object()) {
+            KW_LOG("The login page handed over no session: %@", redactingCredentials(query));
             return;
         }
+        const nlohmann::json& session = *read;
         // 0 for none: no account has it.
         std::int64_t uid = session.contains("uid") ? userIdOf(session["uid"]).value_or(0) : 0;
         auto key = session.value("session_key", nlohmann::json()).is_string() ? session["session_key"].get<std::string>() : std::string();
         auto secret = session.value("secret", nlohmann::json()).is_string() ? session["secret"].get<std::string>() : std::string();
         if (uid == 0 || key.empty()) {
-            KW_LOG("The login page handed over an unusable session: %@", *text);
+            KW_LOG("The login page handed over an unusable session: %@",
+                   redactingCredentialMembers(session).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             return;
         }
         m_session->begin(uid, std::move(key), std::move(secret), session.contains("expires") ? secondsOf(session["expires"]) : 0);
@@ -379,7 +386,7 @@ void FacebookRequest::call(const std::string& method, std::map<std::string, std:
     request.headers.push_back({ "Content-Type", "application/x-www-form-urlencoded" });
     request.body = formEncoded({ fields.begin(), fields.end() });
     request.timeout = std::chrono::seconds(30);
-    HTTPCall::start(std::move(request), [self](const HTTPCallResult& result) {
+    HTTPCall::start(std::move(request), maximumAnswerBytes, [self](const HTTPCallResult& result) {
         auto delegate = self->m_delegate.lock();
         auto failed = [&](const std::string& error) {
             KW_LOG_AT(self.get(), "Facebook request %@ failed: %@", self->m_method, error);
@@ -388,12 +395,15 @@ void FacebookRequest::call(const std::string& method, std::map<std::string, std:
         };
         if (result.error)
             return failed(*result.error);
-        auto answer = nlohmann::json::parse(result.body, nullptr, false);
-        if (answer.is_discarded())
-            return failed(result.succeeded() ? "the answer is not JSON" : "HTTP status " + std::to_string(result.status));
+        auto read = parseJSON(result.body);
+        if (!read)
+            return failed(result.succeeded() ? read.error() : "HTTP status " + std::to_string(result.status));
+        const nlohmann::json& answer = *read;
         if (answer.is_object() && answer.contains("error_code")) {
-            auto message = answer.value("error_msg", nlohmann::json()).is_string() ? answer["error_msg"].get<std::string>() : std::string("an error");
-            return failed(message + " (" + answer["error_code"].dump() + ")");
+            auto text = answer.find("error_msg");
+            auto message = text != answer.end() && text->is_string() ? text->get<std::string>() : std::string("an error");
+            // The code as the service wrote it, quoted briefly: a number, or whatever else it sent.
+            return failed(message + " (" + briefJSON(*answer.find("error_code")) + ")");
         }
         if (!result.succeeded())
             return failed("HTTP status " + std::to_string(result.status));

@@ -35,6 +35,12 @@ struct TwitterClient::State {
 
 namespace {
 
+// The most each answer may hold. A token answer is one short form line (a few hundred bytes); an
+// update's answer is the new status as XML, a few kilobytes with its user, and only its status
+// is read.
+constexpr std::size_t maximumTokenAnswerBytes = 16 * 1024;
+constexpr std::size_t maximumUpdateAnswerBytes = 64 * 1024;
+
 // What a failed call says: the transport's message, or the status the service refused with.
 std::string failureText(const HTTPCallResult& result)
 {
@@ -71,7 +77,8 @@ void TwitterClient::setConsumerSecret(std::string secret)
 namespace {
 
 // A signed form post to {base}{path}; nothing when there is no base address.
-std::shared_ptr<HTTPCall> startSignedPost(const std::string& path, oauth::Request signing, HTTPCall::Completion completion)
+std::shared_ptr<HTTPCall> startSignedPost(const std::string& path, oauth::Request signing, std::size_t maximumAnswerBytes,
+                                          HTTPCall::Completion completion)
 {
     auto base = ServiceSettings::baseURL(TwitterClient::baseURLSetting);
     if (!base)
@@ -87,7 +94,7 @@ std::shared_ptr<HTTPCall> startSignedPost(const std::string& path, oauth::Reques
         { "Authorization", oauth::authorizationHeader(signing) },
         { "Content-Type", "application/x-www-form-urlencoded" },
     };
-    return HTTPCall::start(std::move(request), std::move(completion));
+    return HTTPCall::start(std::move(request), maximumAnswerBytes, std::move(completion));
 }
 
 } // namespace
@@ -105,7 +112,7 @@ void TwitterClient::requestRequestToken()
     signing.consumerSecret = m_state->consumerSecret;
     signing.oauthParameters = { { "oauth_callback", callbackURL } };
     auto self = shared_from_this();
-    auto call = startSignedPost("/oauth/request_token", signing, [self](const HTTPCallResult& result) {
+    auto call = startSignedPost("/oauth/request_token", signing, maximumTokenAnswerBytes, [self](const HTTPCallResult& result) {
         auto& state = *self->m_state;
         std::optional<std::string> token;
         if (result.succeeded()) {
@@ -118,7 +125,7 @@ void TwitterClient::requestRequestToken()
                 state.requestToken = *answeredToken;
                 state.requestTokenSecret = *secret;
             } else {
-                KW_LOG_AT(self.get(), "Request token answer without a usable token: %@", result.body);
+                KW_LOG_AT(self.get(), "Request token answer without a usable token: %@", redactingCredentials(result.body));
             }
         } else {
             KW_LOG_AT(self.get(), "Request token failed: %@", failureText(result));
@@ -198,7 +205,7 @@ void TwitterClient::requestAccessToken(const std::string& requestToken, const st
     m_state->requestToken.reset();
     m_state->requestTokenSecret.clear();
     auto self = shared_from_this();
-    auto call = startSignedPost("/oauth/access_token", signing, [self, done](const HTTPCallResult& result) {
+    auto call = startSignedPost("/oauth/access_token", signing, maximumTokenAnswerBytes, [self, done](const HTTPCallResult& result) {
         if (!result.succeeded()) {
             KW_LOG_AT(self.get(), "Access token failed: %@", failureText(result));
             done(std::nullopt);
@@ -208,7 +215,7 @@ void TwitterClient::requestAccessToken(const std::string& requestToken, const st
         auto token = oauth::formValue(answer, "oauth_token");
         auto secret = oauth::formValue(answer, "oauth_token_secret");
         if (!token || token->empty() || !secret) {
-            KW_LOG_AT(self.get(), "Access token answer without a token: %@", result.body);
+            KW_LOG_AT(self.get(), "Access token answer without a token: %@", redactingCredentials(result.body));
             done(std::nullopt);
             return;
         }
@@ -272,7 +279,7 @@ std::string TwitterClient::sendUpdate(const std::string& text)
     signing.oauthParameters = { { "oauth_token", *m_state->accessToken } };
     signing.formParameters = { { "status", text } };
     auto self = shared_from_this();
-    auto call = startSignedPost("/1/statuses/update.xml", signing, [self, identifier](const HTTPCallResult& result) {
+    auto call = startSignedPost("/1/statuses/update.xml", signing, maximumUpdateAnswerBytes, [self, identifier](const HTTPCallResult& result) {
         auto delegate = self->m_delegate.lock();
         if (result.succeeded()) {
             if (delegate)

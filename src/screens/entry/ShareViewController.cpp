@@ -32,6 +32,9 @@ constexpr const char* loginTitle = "Login to Twitter";
 constexpr const char* logoutTitle = "Logout of Twitter";
 constexpr const char* userQueryName = "user_query";
 constexpr const char* bitlyXPath = "/bitly/results/nodeKeyVal/shortUrl";
+// The shortener answers with a few hundred bytes of XML naming the short address; anything much
+// larger is not that answer, and the screen would only log it and look for the address in it.
+constexpr size_t maximumShortenerAnswerBytes = 16 * 1024;
 
 // Settings of services.plist, with the generic app's values should a bundle's file lack them.
 std::string setting(const char* key, const char* fallback)
@@ -241,8 +244,9 @@ void ShareViewController::shortenURL()
 {
     m_defaultURL = m_linkUrl.value_or("");
     std::string request = shortenRequestURL(m_defaultURL);
-    KW_LOG(" URL to send bitly [%@]", request);
-    m_shortening = URLDownload::createWithEscapedURL(request, weakAs<URLDownloadReceiver>(), URLDownloadSelector::receivedData, 0);
+    KW_LOG(" URL to send bitly [%@]", redactingCredentials(request));
+    m_shortening = URLDownload::createWithEscapedURL(request, weakAs<URLDownloadReceiver>(), URLDownloadSelector::receivedData, 0,
+                                                     maximumShortenerAnswerBytes);
     // The download gives up on a silent server by itself, but it may wait its turn behind other
     // downloads first: the screen keeps a limit of its own.
     std::weak_ptr<ShareViewController> weak = std::static_pointer_cast<ShareViewController>(shared_from_this());

@@ -91,6 +91,70 @@ TEST(Log, NestedCaptureRestoresTheOuterOne)
     EXPECT_EQ(outer.messages(), std::vector<std::string> { "outer" });
 }
 
+// Off, a log line costs nothing: its arguments are not evaluated (a line quoting a large answer
+// would copy it) and nothing is written. A capture turns logging on while it exists.
+TEST(Log, OffMakesNoLineAndEvaluatesNoArgument)
+{
+    std::vector<std::string> seen;
+    auto previousHook = setLogHook([&](const std::string& line) { seen.push_back(line); });
+    bool previous = setLoggingEnabled(false);
+    int evaluated = 0;
+    auto costly = [&] {
+        ++evaluated;
+        return std::string(1000, 'x');
+    };
+    KW_LOG_AT(nullptr, "answer %@", costly());
+    Logger().say(costly());
+    logLine(nullptr, __FILE__, __LINE__, "direct");
+    EXPECT_EQ(evaluated, 1) << "only say()'s own argument, made before the call";
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(isLoggingEnabled());
+    {
+        LogCapture capture;
+        EXPECT_TRUE(isLoggingEnabled());
+        KW_LOG_AT(nullptr, "answer %@", costly());
+        EXPECT_EQ(capture.messages().size(), 1u);
+    }
+    EXPECT_FALSE(isLoggingEnabled()) << "the capture puts the state back";
+    EXPECT_EQ(evaluated, 2);
+    EXPECT_FALSE(setLoggingEnabled(previous));
+    setLogHook(std::move(previousHook));
+    EXPECT_TRUE(isLoggingEnabled());
+}
+
+// What a log line shows of addresses, queries and forms that carry credentials: the field stays,
+// its value does not; everything else is kept as written.
+TEST(Log, CredentialsAreRedacted)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        { "shortener address", "http://api.bit.ly/shorten?version=2.0.1&longUrl=http%3A%2F%2Fg.example%2F%3Fa%3D1&login=gazette&apiKey=R_0123&format=xml",
+          "http://api.bit.ly/shorten?version=2.0.1&longUrl=http%3A%2F%2Fg.example%2F%3Fa%3D1&login=gazette&apiKey=[redacted]&format=xml" },
+        { "token answer", "oauth_token=T-1&oauth_token_secret=S-1&user_id=7&screen_name=kite_fan",
+          "oauth_token=[redacted]&oauth_token_secret=[redacted]&user_id=7&screen_name=kite_fan" },
+        { "hand-over query", "session=%7B%22secret%22%3A%22s%22%7D&x=1", "session=[redacted]&x=1" },
+        { "password in the address", "https://ann:hunter2@example.com:8443/feed?q=1", "https://ann:[redacted]@example.com:8443/feed?q=1" },
+        { "user without password", "https://ann@example.com/", "https://ann@example.com/" },
+        { "port, no user", "http://127.0.0.1:8080/a?b=c", "http://127.0.0.1:8080/a?b=c" },
+        { "fragment fields", "https://x.example/cb#access_token=abc&expires_in=5", "https://x.example/cb#access_token=[redacted]&expires_in=5" },
+        { "encoded and odd names", "API%5FKEY=1&Sig=2&pwd=3&password=4&passwd=5&client_secret=6&oauth_verifier=7&oauth_signature=8",
+          "API%5FKEY=[redacted]&Sig=[redacted]&pwd=[redacted]&password=[redacted]&passwd=[redacted]&client_secret=[redacted]"
+          "&oauth_verifier=[redacted]&oauth_signature=[redacted]" },
+        { "empty and bare fields", "key=&token&name=a", "key=&token&name=a" },
+        { "a value holding a question mark", "name=what?&token=t", "name=what?&token=[redacted]" },
+        { "plain text", "<html>busy</html>", "<html>busy</html>" },
+        { "nothing", "", "" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(redactingCredentials(c.text), c.shown) << c.what;
+    EXPECT_EQ(redactedSecret("KEY0123456789ABCDEFG"), "[redacted]");
+    EXPECT_EQ(redactedSecret(""), "") << "none configured shows as none";
+}
+
 TEST(LogThreads, LinesFromManyThreadsArriveWhole)
 {
     LogCapture capture;

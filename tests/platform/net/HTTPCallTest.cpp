@@ -24,6 +24,9 @@ HTTPRequest formPost(const std::string& url, std::string body)
     return request;
 }
 
+// Room for every answer these tests' servers give.
+constexpr std::size_t anyAnswer = 1024 * 1024;
+
 } // namespace
 
 // Forms go out as sent, whatever their size (libcurl would otherwise wait for a "100 Continue"
@@ -39,7 +42,7 @@ TEST(HTTPCall, PostsTheBodyAndDeliversTheAnswerOnTheMainThread)
         std::optional<HTTPCallResult> result;
         bool onMain = false;
         auto started = std::chrono::steady_clock::now();
-        HTTPCall::start(formPost(server.url("/post"), body), [&](const HTTPCallResult& answer) {
+        HTTPCall::start(formPost(server.url("/post"), body), anyAnswer, [&](const HTTPCallResult& answer) {
             onMain = RunLoop::main()->isMainThread();
             result = answer;
         });
@@ -79,7 +82,7 @@ TEST(HTTPCall, GetStaysTheDefaultAndOtherMethodsAreSentAsNamed)
         request.method = c.method;
         request.body = c.body;
         std::optional<HTTPCallResult> result;
-        HTTPCall::start(request, [&](const HTTPCallResult& answer) { result = answer; });
+        HTTPCall::start(request, anyAnswer, [&](const HTTPCallResult& answer) { result = answer; });
         ASSERT_TRUE(main.runUntil([&] { return result.has_value(); })) << c.method;
         EXPECT_EQ(result->body, c.expected);
     }
@@ -93,7 +96,7 @@ TEST(HTTPCall, ErrorStatusesDeadServersAndUnusableAddresses)
         connection.respond(500, "broken", "text/plain");
     });
     std::optional<HTTPCallResult> result;
-    HTTPCall::start(formPost(server.url("/"), "a=b"), [&](const HTTPCallResult& answer) { result = answer; });
+    HTTPCall::start(formPost(server.url("/"), "a=b"), anyAnswer, [&](const HTTPCallResult& answer) { result = answer; });
     ASSERT_TRUE(main.runUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->succeeded());
     EXPECT_FALSE(result->error);
@@ -106,10 +109,56 @@ TEST(HTTPCall, ErrorStatusesDeadServersAndUnusableAddresses)
     }();
     for (const std::string& url : { deadURL, std::string("not an address") }) {
         result.reset();
-        HTTPCall::start(formPost(url, "a=b"), [&](const HTTPCallResult& answer) { result = answer; });
+        HTTPCall::start(formPost(url, "a=b"), anyAnswer, [&](const HTTPCallResult& answer) { result = answer; });
         ASSERT_TRUE(main.runUntil([&] { return result.has_value(); })) << url;
         EXPECT_FALSE(result->succeeded()) << url;
         EXPECT_TRUE(result->error) << url;
+    }
+}
+
+// Each call holds its answer to the size it names: up to it the answer is whole, past it (in one
+// piece, in chunks, or without end) the call fails with its bytes dropped.
+TEST(HTTPCall, AnswersPastTheirCallsLimitFail)
+{
+    test::MainLoop main;
+    constexpr std::size_t limit = 16 * 1024;
+    test::TestHTTPServer server([&](const test::TestHTTPServer::Request& request, test::TestHTTPServer::Connection& connection) {
+        if (request.target == "/endless") {
+            connection.beginChunked(200, "text/plain");
+            while (connection.chunk(std::string(4096, 'e'))) {
+            }
+            return;
+        }
+        if (request.target == "/chunks") {
+            connection.beginChunked(200, "text/plain");
+            for (int i = 0; i < 5; ++i)
+                connection.chunk(std::string(4096, 'c'));
+            connection.endChunks();
+            return;
+        }
+        connection.respond(200, std::string(std::stoul(request.target.substr(1)), 'x'), "text/plain");
+    });
+    struct Case {
+        const char* path;
+        bool whole;
+    } cases[] = {
+        { "/16384", true },
+        { "/16385", false },
+        { "/chunks", false },
+        { "/endless", false },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::optional<HTTPCallResult> result;
+        HTTPCall::start(formPost(server.url(c.path), "a=b"), limit, [&](const HTTPCallResult& answer) { result = answer; });
+        ASSERT_TRUE(main.runUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result->succeeded(), c.whole);
+        if (c.whole) {
+            EXPECT_EQ(result->body.size(), limit);
+        } else {
+            EXPECT_EQ(result->error, std::optional<std::string>("The answer was larger than 16384 bytes."));
+            EXPECT_TRUE(result->body.empty());
+        }
     }
 }
 
@@ -124,7 +173,7 @@ TEST(HTTPCall, CancelDropsTheCompletionAndStopsTheTransfer)
         }
     });
     bool called = false;
-    auto call = HTTPCall::start(formPost(server.url("/"), "a=b"), [&](const HTTPCallResult&) { called = true; });
+    auto call = HTTPCall::start(formPost(server.url("/"), "a=b"), anyAnswer, [&](const HTTPCallResult&) { called = true; });
     ASSERT_TRUE(main.runUntil([&] { return !server.requests().empty(); }));
     call->cancel();
     EXPECT_TRUE(call->isFinished());
@@ -142,7 +191,7 @@ TEST(HTTPCall, CompletionMayOwnItsCall)
     });
     auto holder = std::make_shared<std::shared_ptr<HTTPCall>>();
     bool called = false;
-    *holder = HTTPCall::start(formPost(server.url("/"), "a=b"), [holder, &called](const HTTPCallResult&) {
+    *holder = HTTPCall::start(formPost(server.url("/"), "a=b"), anyAnswer, [holder, &called](const HTTPCallResult&) {
         called = true;
         holder->reset();
     });

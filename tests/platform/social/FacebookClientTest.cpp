@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -166,6 +167,87 @@ TEST_F(FacebookClientTest, RefusedAndBrokenAnswersAreFailures)
         ASSERT_TRUE(m_screen.mainLoop().runUntil([&] { return !recorder->failures.empty(); }));
         EXPECT_TRUE(recorder->loaded.empty());
     }
+}
+
+// Answers a stranger's server can give: each is a failure told to the delegate, never a crash.
+// The first is the answer that crashed the share screen: an error code of 200,000 nested arrays
+// (400 KB), which quoting in the failure message recursed through until the stack was gone.
+TEST_F(FacebookClientTest, AnswersPastTheirBoundsFailTheRequest)
+{
+    std::string body;
+    test::TestHTTPServer server([&](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(200, body, "application/json");
+    });
+    pointAt(server.url(""));
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::string failure;
+    };
+    const Case cases[] = {
+        { "error code nested 200,000 deep", R"({"error_code":)" + std::string(200000, '[') + std::string(200000, ']') + R"(,"error_msg":"x"})",
+          "the answer nests deeper than 64 levels" },
+        { "result nested too deep", std::string(65, '[') + std::string(65, ']'), "the answer nests deeper than 64 levels" },
+        { "past 512 KB", "\"" + std::string(512 * 1024, 'x') + "\"", "The answer was larger than 524288 bytes." },
+        { "a long error code", R"({"error_code":")" + std::string(100000, '7') + R"(","error_msg":"Busy"})",
+          "Busy (\"" + std::string(96, '7') + "...)" },
+        { "an odd error code", R"({"error_code":[[3]],"error_msg":{"no":"text"}})", "an error ([[3]])" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        body = c.answer;
+        recorder->failures.clear();
+        FacebookRequest::requestWithDelegate(makeSession(), recorder)->call("facebook.fql.query", { { "name", "user_query" } });
+        ASSERT_TRUE(m_screen.mainLoop().runUntil([&] { return !recorder->failures.empty(); }));
+        EXPECT_TRUE(recorder->loaded.empty());
+        EXPECT_EQ(recorder->failures, std::vector<std::string> { c.failure });
+    }
+}
+
+// No key, secret or session credential reaches a log line, whatever the flow logs: hand-overs the
+// login page gets wrong, refused and failed calls, and the ones that work.
+TEST_F(FacebookClientTest, NoCredentialReachesTheLog)
+{
+    const std::string sessionKey = "5a1e55c0ffee-session-key-4242";
+    const std::string sessionSecret = "d15c0-session-secret-9f8e7d";
+    RestServer rest(sessionSecret);
+    pointAt(rest.server().url(""));
+    LogCapture log;
+    auto session = makeSession();
+    auto handOver = [&](const std::string& navigation) {
+        session->showLoginDialog();
+        auto web = dialogWebView();
+        ASSERT_TRUE(web);
+        EXPECT_FALSE(pageNavigates(web, navigation));
+    };
+    handOver(sessionQuery(R"({"session_key":")" + sessionKey + R"(","uid":0,"secret":")" + sessionSecret + R"("})"));
+    handOver(sessionQuery(R"({"session_key":")" + sessionKey + R"(","secret":")" + sessionSecret + R"(")"));
+    handOver("fbconnect://success?session_key=" + sessionKey + "&secret=" + sessionSecret);
+    handOver(sessionQuery(R"({"session_key":")" + sessionKey + R"(","uid":77,"secret":")" + sessionSecret + R"(","expires":0})"));
+    ASSERT_TRUE(session->isConnected());
+
+    for (const char* method : { "facebook.fql.query", "facebook.no.such" }) {
+        recorder->failures.clear();
+        recorder->loaded.clear();
+        FacebookRequest::requestWithDelegate(session, recorder)->call(method, { { "name", "user_query" } });
+        ASSERT_TRUE(m_screen.mainLoop().runUntil([&] { return !recorder->loaded.empty() || !recorder->failures.empty(); }));
+    }
+    session->begin(77, sessionKey, "not-the-session-secret", 0);
+    recorder->failures.clear();
+    FacebookRequest::requestWithDelegate(session, recorder)->call("facebook.fql.query", {});
+    ASSERT_TRUE(m_screen.mainLoop().runUntil([&] { return !recorder->failures.empty(); }));
+
+    // The lines are there, with what they are about.
+    auto messages = log.messages();
+    auto logged = [&](const std::string& start) {
+        return std::count_if(messages.begin(), messages.end(), [&](const std::string& m) { return m.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(logged("The login page handed over an unusable session: "), 1);
+    EXPECT_TRUE(log.containsMessage(R"(The login page handed over an unusable session: {"secret":"[redacted]","session_key":"[redacted]","uid":0})"));
+    EXPECT_EQ(logged("The login page handed over no session: "), 2);
+    EXPECT_EQ(logged("Facebook request facebook.no.such failed: Unknown method (3)"), 1);
+    EXPECT_EQ(logged("Facebook request facebook.fql.query failed: Incorrect signature (104)"), 1);
+    EXPECT_EQ(test::social::linesQuoting(log, { apiKey, apiSecret, sessionKey, sessionSecret }), std::vector<std::string> {});
 }
 
 TEST_F(FacebookClientTest, LoginDialogBeginsASessionThatIsSavedAndResumed)

@@ -4,6 +4,7 @@
 #include "support/SocialServices.h"
 #include "support/StrangeAddresses.h"
 #include "support/TestHTTPServer.h"
+#include "platform/foundation/Log.h"
 #include "platform/headless/HeadlessWebView.h"
 #include "platform/social/TwitterSignInViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -214,9 +215,14 @@ TEST_F(TwitterClientTest, WrongConsumerSecretFailsTheSignIn)
 TEST_F(TwitterClientTest, UnconfirmedCallbackOrNoServiceAddressFailsTheSignIn)
 {
     service.confirmCallback = false;
+    LogCapture log;
     auto client = makeClient();
     ASSERT_TRUE(presentSignIn(*client));
     EXPECT_TRUE(waitFor("authentication failed"));
+    // The answer is worth its line, but not the tokens it holds.
+    EXPECT_TRUE(log.containsMessage("Request token answer without a usable token: oauth_token=[redacted]&oauth_token_secret=[redacted]"
+                                    "&oauth_callback_confirmed=false"));
+    EXPECT_EQ(test::social::linesQuoting(log, { consumerKey, consumerSecret, requestToken, requestTokenSecret }), std::vector<std::string> {});
 
     screen->wait(0.5);
     owner->events.clear();
@@ -224,6 +230,39 @@ TEST_F(TwitterClientTest, UnconfirmedCallbackOrNoServiceAddressFailsTheSignIn)
     auto unconfigured = makeClient();
     ASSERT_TRUE(presentSignIn(*unconfigured));
     EXPECT_TRUE(waitFor("authentication failed"));
+}
+
+// Each answer is held to what it carries: a token answer to 16 KB, an update's to 64 KB. Past
+// that the call fails through the usual path, whatever the status.
+TEST_F(TwitterClientTest, AnswersPastTheirSizeFail)
+{
+    std::atomic<std::size_t> size { 0 };
+    test::TestHTTPServer server([&](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(200, std::string(size.load(), 'x'), "text/html");
+    });
+    pointAt(server.url(""));
+    LogCapture log;
+
+    size = 16 * 1024 + 1;
+    auto client = makeClient();
+    ASSERT_TRUE(presentSignIn(*client));
+    EXPECT_TRUE(waitFor("authentication failed"));
+    EXPECT_TRUE(log.containsMessage("Request token failed: The answer was larger than 16384 bytes."));
+    screen->wait(0.5);
+
+    owner->authData = accessAnswer;
+    struct Case {
+        std::size_t size;
+        bool ok;
+    } cases[] = { { 64 * 1024, true }, { 64 * 1024 + 1, false } };
+    for (auto& c : cases) {
+        size = c.size;
+        std::string identifier = makeClient()->sendUpdate("status");
+        EXPECT_TRUE(waitFor((c.ok ? "succeeded " : "failed ") + identifier)) << c.size;
+        if (!c.ok) {
+            EXPECT_TRUE(log.containsMessage("Update " + identifier + " failed: The answer was larger than 65536 bytes."));
+        }
+    }
 }
 
 // Every way a sign-in ends without an access token: the user cancels, the user refuses on the

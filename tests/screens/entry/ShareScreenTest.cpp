@@ -202,9 +202,10 @@ TEST_F(ShareScreenTest, ShorteningTheAddress)
     }
 }
 
-// A shortener that hangs up without an answer, or that never answers, ends in the failure
-// handler: its log line, and the screen closes. (A freed port is no sure "nobody there": anything
-// running beside the tests may take it and keep it silent.)
+// A shortener that hangs up without an answer, that never answers, or that answers with far more
+// than a short address (16 KB) ends in the failure handler: its log line, and the screen closes.
+// (A freed port is no sure "nobody there": anything running beside the tests may take it and keep
+// it silent.) No line shows the shortener's key.
 TEST_F(ShareScreenTest, ShorteningThatFailsClosesTheScreen)
 {
     TestHTTPServer hangsUp([](const TestHTTPServer::Request&, TestHTTPServer::Connection&) { });
@@ -212,14 +213,17 @@ TEST_F(ShareScreenTest, ShorteningThatFailsClosesTheScreen)
         const char* name;
         std::string base;
         double wait;
+        std::string answer = bitlyAnswer;
     };
     const Case cases[] = {
         {"hangs up", hangsUp.url(""), 0},
         {"never answers", server.url("/silent"), ShareViewController::shorteningTimeout},
+        {"answers too much", server.url(""), 0, "<bitly>" + std::string(16 * 1024, ' ') + "</bitly>"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         setService("BITLY_URL", c.base);
+        answer(200, c.answer);
         LogCapture capture;
         auto share = present(ShareViewController::create(ShareViewController::twitterService, std::string("River rises"),
                                                          std::string("http://gazette.example/long/address")));
@@ -237,6 +241,8 @@ TEST_F(ShareScreenTest, ShorteningThatFailsClosesTheScreen)
         auto messages = capture.messages();
         EXPECT_EQ(std::count(messages.begin(), messages.end(), " receivedDataError in ShareViewController."), 1);
         EXPECT_TRUE(share->toolBar()->items().empty());
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](auto& m) { return m.rfind(" URL to send bitly [", 0) == 0; }));
+        EXPECT_EQ(test::social::linesQuoting(capture, {"R_0123456789abcdef0123456789abcdef"}), std::vector<std::string> {});
     }
 }
 
@@ -559,6 +565,12 @@ TEST_F(ShareScreenTest, TwitterSignInAndPostThroughTheService)
     EXPECT_FALSE(next->isSendButtonShown());
     next->cancel();
     screen.wait(0.5);
+
+    // Everything the whole route logged, the shortener's address among it, without a credential.
+    EXPECT_EQ(test::social::linesQuoting(log, {"R_0123456789abcdef0123456789abcdef", microblog::consumerKey, microblog::consumerSecret,
+                                               microblog::requestToken, microblog::requestTokenSecret, microblog::verifier,
+                                               microblog::accessToken, microblog::accessTokenSecret}),
+              std::vector<std::string> {});
 }
 
 // Facebook through the client: the login dialog opens as the screen appears; its session signs
