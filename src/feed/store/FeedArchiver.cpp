@@ -1,5 +1,6 @@
 #include "feed/store/FeedArchiver.h"
 
+#include "feed/fetch/FeedParser.h"
 #include "platform/crypto/MD5.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Log.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kw {
@@ -104,9 +106,19 @@ void requestWrite(const std::filesystem::path& path, std::function<void()> write
     });
 }
 
-// Steps shared by feed and object writes: make the folder, replace the file atomically.
-void writeArchive(const void* writer, const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+// Steps shared by feed and object writes: make the folder, replace the file atomically. A feed
+// archive the reader would refuse is not written: the previous one, which it reads, stays.
+void writeArchive(const void* writer, const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                  std::optional<std::uint64_t> maximumExpandedBytes = std::nullopt)
 {
+    if (maximumExpandedBytes) {
+        std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (auto readable = PropertyList::checkExpansion(view, *maximumExpandedBytes); !readable) {
+            KW_LOG_AT(writer, "Write Object Failed.");
+            KW_LOG_AT(writer, "%@ would not be read back: %@", path.string(), readable.error());
+            return;
+        }
+    }
     auto folder = ensureFolder(path.parent_path());
     auto written = folder ? writeFileAtomically(path, bytes) : folder;
     if (!written)
@@ -118,6 +130,12 @@ void writeArchive(const void* writer, const std::filesystem::path& path, const s
 std::filesystem::path FeedArchiver::archiveFolder()
 {
     return Paths::documentsFolder() / "feed_archives";
+}
+
+std::uint64_t FeedArchiver::maximumExpandedBytes()
+{
+    constexpr std::uint64_t fieldsPerText = 4;
+    return (fieldsPerText + 1) * FeedParser::defaultMaximumBodySize;
 }
 
 std::filesystem::path FeedArchiver::pathForTitle(const std::string& title)
@@ -165,7 +183,7 @@ std::shared_ptr<Feed> FeedArchiver::unarchiveWithTitle(const std::string& title)
         KW_LOG_AT(nullptr, "no feed archive for %@: %@", title, bytes.error());
         return nullptr;
     }
-    return Feed::unarchive(bytes.value());
+    return Feed::unarchive(bytes.value(), maximumExpandedBytes());
 }
 
 void FeedArchiver::archiveWithFeed(const std::shared_ptr<Feed>& feed, const std::string& title)
@@ -177,7 +195,7 @@ void FeedArchiver::archiveWithFeed(const std::shared_ptr<Feed>& feed, const std:
     std::shared_ptr<const Feed> snapshot = feed->snapshot();
     const void* writer = feed.get();
     auto path = pathForTitle(title);
-    requestWrite(path, [snapshot, writer, path] { writeArchive(writer, path, snapshot->archivedData()); }, snapshot);
+    requestWrite(path, [snapshot, writer, path] { writeArchive(writer, path, snapshot->archivedData(), maximumExpandedBytes()); }, snapshot);
 }
 
 void FeedArchiver::removeAllArchivedData()

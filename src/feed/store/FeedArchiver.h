@@ -35,6 +35,17 @@ public:
     static constexpr size_t maximumFileNameBytes = 200;
     static std::filesystem::path archiveFolder();
 
+    // The most text and data a feed archive may expand into when read; a write that would make
+    // more is not stored (the previous archive stays), so every archive written is read back.
+    // The archive stores an equal text once however many fields hold it (100 stories sharing one
+    // long description write small), so the file's own size says little: the bound comes from
+    // what the feed engine makes instead. Every text in a feed's records came out of one download,
+    // which keeps at most FeedParser::defaultMaximumBodySize bytes, and a text lands in at most
+    // four fields (a link's address is also the story's guid, media address and thumbnail address;
+    // a description is also the caption and the one-line summary). One body's worth again covers
+    // the records' field names and their thumbnails, which are fitted to a list row.
+    static std::uint64_t maximumExpandedBytes();
+
     // Blocks until every background write started so far has finished (tools and tests).
     static void waitForPendingWrites();
     // Feed and object files written since the process started; requests replaced while waiting
