@@ -3,8 +3,10 @@
 #include "app/BundleInfo.h"
 #include "app/ConfigReaders.h"
 #include "app/GlobalVariables.h"
+#include "feed/store/FeedArchiver.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/QuotedText.h"
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
@@ -29,6 +31,21 @@ const std::set<std::string_view> mailKeys { "method", "server", "port", "usernam
 bool isCollection(const Value& value)
 {
     return value.type() == Value::Type::Dictionary || value.type() == Value::Type::Array;
+}
+
+// A value as a finding quotes it: see quotedForMessage.
+std::string quotedValue(std::string_view text)
+{
+    return quotedForMessage(text);
+}
+
+// A key as a key path names it: a plain key as it is, any other quoted and shortened.
+std::string keyName(std::string_view key)
+{
+    bool plain = !key.empty() && key.size() <= 40 && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '$';
+    });
+    return plain ? std::string(key) : quotedForMessage(key, 40);
 }
 
 class Checker {
@@ -71,7 +88,7 @@ public:
         }
         auto number = numberValue(value);
         if (!number && value.asString())
-            error(path, stringWithFormat("\"%@\" is not a number (it reads as 0)", value.asString()));
+            error(path, stringWithFormat("%@ is not a number (it reads as 0)", quotedValue(*value.asString())));
         else if (!number)
             error(path, stringWithFormat("is %@, not a number (it reads as 0)", typeNameWithArticle(value.type())));
         return number;
@@ -109,7 +126,7 @@ public:
         if (auto* entries = dictionary.asDictionary()) {
             for (auto& [key, value] : *entries) {
                 if (!known.contains(key))
-                    warning(path + "." + key, "the app does not read this key");
+                    warning(path + "." + keyName(key), "the app does not read this key");
             }
         }
     }
@@ -146,7 +163,7 @@ public:
             if (!loginURL || loginURL->empty())
                 error("configuration.login_url", "login is on but there is no login_url to send the form to");
             else if (!isHTTPURL(*loginURL))
-                error("configuration.login_url", stringWithFormat("\"%@\" is not an http or https address", *loginURL));
+                error("configuration.login_url", stringWithFormat("%@ is not an http or https address", quotedValue(*loginURL)));
         }
         if (readBoolean(configuration["encryption"]) && !login)
             warning("configuration.encryption", "encryption is on without login: the key is never obtained, so message modules never appear");
@@ -154,7 +171,7 @@ public:
         auto adType = textKey(configuration, "ad_type", "configuration.ad_type");
         textKey(configuration, "ad_tag", "configuration.ad_tag");
         if (adType && !adType->empty() && std::find(knownAdTypes.begin(), knownAdTypes.end(), *adType) == knownAdTypes.end())
-            warning("configuration.ad_type", stringWithFormat("\"%@\" matches no ad network, so no ad is shown (use admob, google_adsense, dart, medialets, millennial or custom; \"\" switches ads off)", *adType));
+            warning("configuration.ad_type", stringWithFormat("%@ matches no ad network, so no ad is shown (use admob, google_adsense, dart, medialets, millennial or custom; \"\" switches ads off)", quotedValue(*adType)));
 
         const Value& maxStories = configuration["max_stories"];
         if (!maxStories.isAbsent()) {
@@ -163,7 +180,8 @@ public:
             } else {
                 auto limit = integerValue(maxStories);
                 if (!limit || *limit <= 0)
-                    warning("configuration.max_stories", stringWithFormat("%@ is not a positive number: %@", maxStories.description(),
+                    warning("configuration.max_stories", stringWithFormat("%@ is not a positive number: %@",
+                                                                          maxStories.asString() ? quotedValue(*maxStories.asString()) : maxStories.description(),
                                                                           limit && *limit < 0 ? "feeds keep every entry" : "feeds keep 100 entries"));
             }
         }
@@ -204,18 +222,19 @@ public:
         else if (name && name->empty())
             error(path + ".name", "the module's name is empty");
         else if (name) {
+            nameAsFileName(*name, path + ".name");
             auto [existing, inserted] = names.emplace(*name, index);
             if (!inserted)
-                error(path + ".name", stringWithFormat("\"%@\" is also the name of modules[%u]; names must be unique", *name, existing->second));
+                error(path + ".name", stringWithFormat("%@ is also the name of modules[%u]; names must be unique", quotedValue(*name), existing->second));
         }
 
         auto type = textKey(fields, "type", path + ".type");
         if (type && kind == ModuleKind::Feed) {
             auto lower = asciiLowercase(*type);
             if (moduleKindForType(lower) != ModuleKind::Feed)
-                warning(path + ".type", stringWithFormat("\"%@\" is not \"%@\": types are compared exactly, so this module is a feed", *type, lower));
+                warning(path + ".type", stringWithFormat("%@ is not %@: types are compared exactly, so this module is a feed", quotedValue(*type), quotedValue(lower)));
             else
-                warning(path + ".type", stringWithFormat("\"%@\" is not a known type (album, georss, message, html), so this module is a feed", *type));
+                warning(path + ".type", stringWithFormat("%@ is not a known type (album, georss, message, html), so this module is a feed", quotedValue(*type)));
         }
 
         auto url = textKey(fields, "url", path + ".url");
@@ -255,6 +274,41 @@ public:
         }
     }
 
+    // A module's name is its tab title and the name of its feed archive and of its pictures
+    // (kitewing snapshot). Characters that act on a terminal instead of showing cannot be a
+    // title; a name a file cannot carry is stored under a made-up file name (a prefix and a
+    // digest), which the app copes with but nobody looking at the data folder would recognise.
+    void nameAsFileName(const std::string& name, const std::string& path)
+    {
+        std::string_view rest = name;
+        bool notUTF8 = false;
+        bool acting = false;
+        while (!rest.empty()) {
+            char32_t character = 0;
+            std::size_t length = decodeUTF8Character(rest, character);
+            notUTF8 = notUTF8 || length == 0;
+            acting = acting || (length > 0 && isActingCharacter(character));
+            rest.remove_prefix(std::max<std::size_t>(length, 1));
+        }
+        if (notUTF8) {
+            error(path, stringWithFormat("%@ is not UTF-8 text: the tab cannot show it, and its archive is stored under a made-up file name", quotedValue(name)));
+            return;
+        }
+        if (acting) {
+            error(path, stringWithFormat("%@ holds a control character: the tab cannot show it, and its archive is stored under a made-up file name",
+                                         quotedValue(name)));
+            return;
+        }
+        if (name.size() > FeedArchiver::maximumFileNameBytes)
+            warning(path, stringWithFormat("%@ is %u bytes long, more than a file name may take (%u): its archive is stored under a shortened name "
+                                           "and its pictures are named after its first characters",
+                                           quotedValue(name), name.size(), FeedArchiver::maximumFileNameBytes));
+        else if (name.find('/') != std::string::npos)
+            warning(path, stringWithFormat("%@ holds \"/\", which a file name cannot: its archive is stored under a made-up file name", quotedValue(name)));
+        else if (name.front() == '.')
+            warning(path, stringWithFormat("%@ starts with \".\", which makes a hidden file: its archive is stored under a made-up file name", quotedValue(name)));
+    }
+
     // An icon is a file name inside tabbar_images, found the way the app finds every bundle file:
     // a name or link that leads elsewhere on the machine is an error, not an icon.
     void icon(const std::string& icon, const std::string& path)
@@ -263,9 +317,9 @@ public:
         auto file = folder && !icon.empty() ? Paths::resourceInside(*folder, icon) : std::nullopt;
         std::error_code ignored;
         if (!icon.empty() && folder && !file)
-            error(path, stringWithFormat("\"%@\" leads outside the bundle's tabbar_images folder", icon));
+            error(path, stringWithFormat("%@ leads outside the bundle's tabbar_images folder", quotedValue(icon)));
         else if (!file || !std::filesystem::is_regular_file(*file, ignored))
-            error(path, stringWithFormat("\"%@\" is not in the bundle's tabbar_images folder", icon));
+            error(path, stringWithFormat("%@ is not in the bundle's tabbar_images folder", quotedValue(icon)));
     }
 
     void info()

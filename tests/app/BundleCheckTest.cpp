@@ -1,5 +1,7 @@
 #include "app/BundleCheck.h"
 
+#include "feed/store/FeedArchiver.h"
+
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +138,48 @@ TEST(BundleCheck, BundleFilesMustBeOrdinaryFilesInsideTheBundle)
     std::filesystem::create_symlink("configuration.plist", linked / "global.plist");
     auto report = checkBundle(linked);
     EXPECT_FALSE(report.hasErrors()) << report.text();
+}
+
+// A module's name is its tab title and the file name of its archive and its pictures. A name that
+// cannot be shown is an error; one a file name cannot carry is stored under a made-up name, which
+// the check points out. Findings quote the name escaped and, when long, shortened.
+TEST(BundleCheck, ModuleNamesThatCannotBeFileNames)
+{
+    using Severity = BundleFinding::Severity;
+    struct Case {
+        const char* what;
+        std::string name;
+        std::optional<Severity> severity;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        { "plain", "Top Stories", std::nullopt, "" },
+        { "beyond ASCII", "Caf\u00e9 \u2615", std::nullopt, "" },
+        { "as long as a file name may be", std::string(FeedArchiver::maximumFileNameBytes, 'n'), std::nullopt, "" },
+        { "a line break", "News\nSport", Severity::Error, "\"News\\nSport\" holds a control character" },
+        { "a terminal escape", "\x1b[2JNews", Severity::Error, "\"\\x1B[2JNews\" holds a control character" },
+        { "a direction override", "\u202Eswen", Severity::Error, "control character" },
+        { "not UTF-8", "bad\xff", Severity::Error, "\"bad\\xFF\" is not UTF-8" },
+        { "too long", std::string(300, 'n') + "END", Severity::Warning, "nEND\" is 303 bytes long" },
+        { "a path separator", "News/Sport", Severity::Warning, "holds \"/\"" },
+        { "a hidden file", ".News", Severity::Warning, "starts with \".\"" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value root(Dictionary { { "modules", Value::Array { Dictionary { { "fields", Dictionary { { "name", c.name }, { "url", "https://a.example/rss" } } } } } } });
+        auto report = checkConfiguration(fixtures, root);
+        auto errors = paths(report, Severity::Error);
+        auto warnings = paths(report, Severity::Warning);
+        auto expected = std::vector<std::string> { "modules[0].fields.name" };
+        EXPECT_EQ(errors, c.severity == Severity::Error ? expected : std::vector<std::string> {}) << report.text();
+        EXPECT_EQ(warnings, c.severity == Severity::Warning ? expected : std::vector<std::string> {}) << report.text();
+        EXPECT_NE(report.text().find(c.mentions), std::string::npos) << report.text();
+        for (auto& finding : report.findings) {
+            EXPECT_LT(finding.message.size(), 400u) << "a long name is shown shortened";
+            for (char byte : finding.message)
+                EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) << finding.message;
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/QuotedText.h"
+#include "platform/foundation/UTF8.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +341,7 @@ TEST_F(ArchiveTest, ArchiveNamesEachGetAFileOfTheirOwn)
         "News", "Top Stories", "", " ", "  ", "/", "a/b", "a_b", ".", "..", ".News", ".News.a1B2c3",
         std::string(200, 'n'), std::string(201, 'n'), std::string(248, 'n'), std::string(255, 'n'), std::string(300, 'n'),
         std::string(300, 'n') + "x", utf8Long, std::string("nul\0name", 8), "../../x",
+        "News\nSport", "\x1b]0;title\x07\x1b[2J", "tab\tbed", "bad\xff\xfe", "\u202Eevil.exe", "\xc2\x9b" "C1",
     };
     std::map<std::filesystem::path, std::string> files;
     size_t index = 0;
@@ -346,6 +349,15 @@ TEST_F(ArchiveTest, ArchiveNamesEachGetAFileOfTheirOwn)
         auto path = FeedArchiver::pathForTitle(name);
         EXPECT_EQ(path.parent_path(), FeedArchiver::archiveFolder()) << name;
         EXPECT_LE(path.filename().string().size(), FeedArchiver::maximumFileNameBytes) << name;
+        std::string fileName = path.filename().string();
+        EXPECT_TRUE(isValidUTF8(fileName)) << name;
+        for (std::string_view rest = fileName; !rest.empty();) {
+            char32_t character = 0;
+            std::size_t length = decodeUTF8Character(rest, character);
+            ASSERT_GT(length, 0u);
+            EXPECT_FALSE(isActingCharacter(character)) << "\"" << name << "\" gives a file name with U+" << std::hex << unsigned(character);
+            rest.remove_prefix(length);
+        }
         auto [other, distinct] = files.emplace(path, name);
         EXPECT_TRUE(distinct) << "\"" << name << "\" and \"" << other->second << "\" share " << path;
         FeedArchiver::archiveWithFeed(feedOf({ story(std::to_string(index++)) }), name);

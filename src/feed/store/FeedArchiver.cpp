@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/QuotedText.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -143,20 +144,36 @@ std::filesystem::path FeedArchiver::pathForTitle(const std::string& title)
     std::string name = title;
     std::replace(name.begin(), name.end(), ' ', '_');
     // Most names are their own file name, as they always were, so archives stored before are
-    // found. A name that cannot be one, or that could be taken for another file (a temporary
-    // ".NAME.XXXXXX", a hidden file), is stored as a readable prefix and the MD5 of the whole
-    // name. The space before the digest keeps these apart from every plain name, which has none.
-    bool plain = !name.empty() && name.size() <= maximumFileNameBytes && name.front() != '.'
-        && name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    // found. A name that cannot be one, that could be taken for another file (a temporary
+    // ".NAME.XXXXXX", a hidden file), or that would put control characters or bytes that are not
+    // UTF-8 into a file name (where every tool that lists the folder shows them to a terminal), is
+    // stored as a readable prefix and the MD5 of the whole name. The space before the digest keeps
+    // these apart from every plain name, which has none.
+    auto usableCharacters = [](std::string_view text) {
+        while (!text.empty()) {
+            char32_t character = 0;
+            std::size_t length = decodeUTF8Character(text, character);
+            if (length == 0 || isActingCharacter(character) || character == '/')
+                return false;
+            text.remove_prefix(length);
+        }
+        return true;
+    };
+    bool plain = !name.empty() && name.size() <= maximumFileNameBytes && name.front() != '.' && usableCharacters(name);
     if (plain)
         return archiveFolder() / name;
-    size_t keep = std::min(name.size(), maximumFileNameBytes / 2);
-    // Never cut a UTF-8 sequence in two.
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    std::string prefix = name.substr(0, keep);
-    std::replace(prefix.begin(), prefix.end(), '/', '_');
-    std::replace(prefix.begin(), prefix.end(), '\0', '_');
+    std::string prefix;
+    std::string_view rest = name;
+    while (!rest.empty()) {
+        char32_t character = 0;
+        std::size_t length = decodeUTF8Character(rest, character);
+        bool usable = length > 0 && !isActingCharacter(character) && character != '/';
+        std::string_view piece = usable ? rest.substr(0, length) : std::string_view("_");
+        if (prefix.size() + piece.size() > maximumFileNameBytes / 2)
+            break;
+        prefix += piece;
+        rest.remove_prefix(std::max<std::size_t>(length, 1));
+    }
     if (prefix.empty() || prefix.front() == '.')
         prefix.insert(prefix.begin(), '_');
     return archiveFolder() / (prefix + " " + MD5::hash(title));

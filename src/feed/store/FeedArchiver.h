@@ -28,8 +28,9 @@ public:
     static void removeAllArchivedData();
 
     // Documents/feed_archives/<title with spaces as underscores>. A title that is empty, holds a
-    // "/" or a NUL, starts with "." or is longer than maximumFileNameBytes becomes
-    // "<prefix> <MD5 of the title>" instead, so that every title has a file of its own.
+    // "/", a control character or a byte that is not UTF-8, starts with "." or is longer than
+    // maximumFileNameBytes becomes "<prefix> <MD5 of the title>" instead, so that every title has
+    // a file of its own inside the folder.
     static std::filesystem::path pathForTitle(const std::string& title);
     // Leaves room for the temporary name a write uses beside the file (255 bytes at most).
     static constexpr size_t maximumFileNameBytes = 200;
