@@ -7,7 +7,9 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/QuotedText.h"
+#include "platform/foundation/ServiceSettings.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/URL.h"
 
 #include <algorithm>
 #include <array>
@@ -28,6 +30,19 @@ const std::set<std::string_view> fieldKeys { "name", "type", "url", "icon", "js_
 const std::set<std::string_view> settingsKeys { "fields" };
 const std::set<std::string_view> mailKeys { "method", "server", "port", "username", "password" };
 
+// The services that present keys, secrets or an account, by the setting holding their address.
+struct KeyedService {
+    const char* urlKey;
+    const char* name;
+    const char* what;
+};
+constexpr std::array keyedServices {
+    KeyedService { "twitter_url", "the microblog", "consumer key and secret and the user's sign-in" },
+    KeyedService { "bitly_url", "the link shortener", "login and API key" },
+    KeyedService { "facebook_url", "the social network", "application key and secret and the user's session" },
+    KeyedService { "analytics_url", "the analytics service", "analytics key" },
+};
+
 bool isCollection(const Value& value)
 {
     return value.type() == Value::Type::Dictionary || value.type() == Value::Type::Array;
@@ -46,6 +61,20 @@ std::string keyName(std::string_view key)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '$';
     });
     return plain ? std::string(key) : quotedForMessage(key, 40);
+}
+
+// An address whose traffic never leaves the machine: a local stand-in for a service.
+bool isLoopback(std::string_view url)
+{
+    auto host = hostOfURL(url);
+    if (!host)
+        return false;
+    std::string name = asciiLowercase(*host);
+    if (name == "localhost" || name == "[::1]" || name == "::1")
+        return true;
+    if (!name.starts_with("127."))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
 class Checker {
@@ -309,6 +338,39 @@ public:
             warning(path, stringWithFormat("%@ starts with \".\", which makes a hidden file: its archive is stored under a made-up file name", quotedValue(name)));
     }
 
+    // The bundle's own services settings: a service that presents keys or accounts is pointed at
+    // an address they would cross the network in the clear to. A stand-in on this machine (the
+    // demo's) is fine: nothing leaves it.
+    void services()
+    {
+        auto settings = ServiceSettings::readIn(m_bundle);
+        if (!settings)
+            return;
+        if (!*settings) {
+            error(ServiceSettings::fileName, stringWithFormat("%@; the app uses the generic settings instead", (*settings).error()));
+            return;
+        }
+        const Value& root = (*settings).value();
+        if (!root.asDictionary()) {
+            error(ServiceSettings::fileName, stringWithFormat("is %@, not a dictionary: the app uses the generic settings instead", typeNameWithArticle(root.type())));
+            return;
+        }
+        for (auto& service : keyedServices) {
+            std::string path = std::string(ServiceSettings::fileName) + "." + service.urlKey;
+            const Value& value = root[service.urlKey];
+            if (value.isAbsent())
+                continue;
+            auto url = value.asString();
+            if (!url) {
+                error(path, stringWithFormat("is %@, not text (the app reads it as missing)", typeNameWithArticle(value.type())));
+                continue;
+            }
+            if (startsWithIgnoringASCIICase(*url, "http://") && !isLoopback(*url))
+                warning(path, stringWithFormat("%@ is plain http: %@'s %@ would cross the network readable by anyone on the way (use https)",
+                                               quotedValue(*url), service.name, service.what));
+        }
+    }
+
     // An icon is a file name inside tabbar_images, found the way the app finds every bundle file:
     // a name or link that leads elsewhere on the machine is an error, not an icon.
     void icon(const std::string& icon, const std::string& path)
@@ -411,6 +473,7 @@ BundleCheckReport checkBundle(const std::filesystem::path& bundle)
     else
         checker.root(configuration.value());
     checker.info();
+    checker.services();
     return report;
 }
 

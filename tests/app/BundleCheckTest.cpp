@@ -2,6 +2,8 @@
 
 #include "feed/store/FeedArchiver.h"
 
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/ServiceSettings.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +182,72 @@ TEST(BundleCheck, ModuleNamesThatCannotBeFileNames)
                 EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) << finding.message;
         }
     }
+}
+
+// Services that present keys or accounts must not be reached over plain http, where anyone on the
+// way reads them; a stand-in on this machine (the demo's) is no such risk and is not reported.
+TEST(BundleCheck, KeyedServicesOverPlainHTTPWarn)
+{
+    test::TempFolder root;
+    struct Case {
+        const char* what;
+        std::string services;
+        std::vector<std::string> warnings;
+        std::vector<std::string> errors;
+    };
+    auto settings = [](const std::string& entries) { return "<plist><dict>" + entries + "</dict></plist>"; };
+    const Case cases[] = {
+        { "https everywhere",
+          settings("<key>twitter_url</key><string>https://api.twitter.com</string><key>bitly_url</key><string>https://api.bit.ly</string>"),
+          {}, {} },
+        { "plain http",
+          settings("<key>twitter_url</key><string>http://api.twitter.com</string><key>bitly_url</key><string>HTTP://api.bit.ly/</string>"
+                   "<key>facebook_url</key><string>http://www.facebook.com</string><key>analytics_url</key><string>http://stats.example/s</string>"),
+          { "services.plist.twitter_url", "services.plist.bitly_url", "services.plist.facebook_url", "services.plist.analytics_url" }, {} },
+        { "stand-ins on this machine",
+          settings("<key>twitter_url</key><string>http://127.0.0.1:8765/twitter</string><key>bitly_url</key><string>http://localhost:9/b</string>"
+                   "<key>facebook_url</key><string>http://[::1]:9/f</string>"),
+          {}, {} },
+        { "a host that only starts like a loopback address", settings("<key>bitly_url</key><string>http://127.0.0.1.evil.example/</string>"),
+          { "services.plist.bitly_url" }, {} },
+        { "keyless services", settings("<key>mobilizer_url</key><string>http://www.google.com</string>"), {}, {} },
+        { "not text", settings("<key>bitly_url</key><integer>7</integer>"), {}, { "services.plist.bitly_url" } },
+        { "not a property list", "<plist><dict><key>a</dict>", {}, { "services.plist" } },
+        { "not a dictionary", "<plist><array/></plist>", {}, { "services.plist" } },
+    };
+    int index = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bundle = root / std::to_string(index++);
+        std::filesystem::copy(fixtures / "warnings-only", bundle, std::filesystem::copy_options::recursive);
+        auto before = checkBundle(bundle);
+        std::ofstream(bundle / "services.plist") << c.services;
+        auto report = checkBundle(bundle);
+        auto warnings = paths(report, BundleFinding::Severity::Warning);
+        warnings.erase(warnings.begin(), warnings.begin() + static_cast<long>(paths(before, BundleFinding::Severity::Warning).size()));
+        EXPECT_EQ(warnings, c.warnings) << report.text();
+        EXPECT_EQ(paths(report, BundleFinding::Severity::Error), c.errors) << report.text();
+        if (!c.warnings.empty()) {
+            EXPECT_NE(report.text().find("plain http"), std::string::npos) << report.text();
+        }
+    }
+}
+
+// The generic app's own settings reach every service over https.
+TEST(BundleCheck, TheGenericServicesUseHTTPS)
+{
+    auto settings = ServiceSettings::readIn(std::filesystem::path(KW_FIXTURES_DIR) / ".." / ".." / "bundle");
+    ASSERT_TRUE(settings && *settings);
+    auto* entries = (*settings)->asDictionary();
+    ASSERT_TRUE(entries);
+    int addresses = 0;
+    for (auto& [key, value] : *entries) {
+        if (!key.ends_with("_url") || value.asString().value_or("").empty())
+            continue;
+        ++addresses;
+        EXPECT_TRUE(value.asString()->starts_with("https://")) << key << ": " << *value.asString();
+    }
+    EXPECT_GE(addresses, 5);
 }
 
 } // namespace
