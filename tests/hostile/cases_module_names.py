@@ -79,6 +79,6 @@ def pictures_named_safely(work, out, err):
 CASES = [
     Case("check of module names no file name can carry", check, max_seconds=5, max_mb=40, statuses={1},
          check=check_reports_safely),
-    Case("snapshot of modules named for no file", snapshot, max_seconds=30, max_mb=256, statuses={0, 2},
+    Case("snapshot of modules named for no file", snapshot, max_seconds=20, max_mb=128, statuses={0, 2},
          check=pictures_named_safely),
 ]

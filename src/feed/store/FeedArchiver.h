@@ -40,11 +40,13 @@ public:
     // more is not stored (the previous archive stays), so every archive written is read back.
     // The archive stores an equal text once however many fields hold it (100 stories sharing one
     // long description write small), so the file's own size says little: the bound comes from
-    // what the feed engine makes instead. Every text in a feed's records came out of one download,
+    // what the feed engine makes instead. The text of a feed's records comes out of one download,
     // which keeps at most FeedParser::defaultMaximumBodySize bytes, and a text lands in at most
     // four fields (a link's address is also the story's guid, media address and thumbnail address;
     // a description is also the caption and the one-line summary). One body's worth again covers
-    // the records' field names and their thumbnails, which are fitted to a list row.
+    // the records' field names and their thumbnails, which are fitted to a list row. A body that
+    // also spends its whole entity budget on text, or a list that gathered many such bodies over
+    // refreshes, can go past that: such a write is the one refused, never a later read.
     static std::uint64_t maximumExpandedBytes();
 
     // Blocks until every background write started so far has finished (tools and tests).
