@@ -3,9 +3,13 @@
 #include "app/BundleInfo.h"
 #include "app/ConfigReaders.h"
 #include "app/GlobalVariables.h"
+#include "feed/store/FeedArchiver.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/QuotedText.h"
+#include "platform/foundation/ServiceSettings.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/URL.h"
 
 #include <algorithm>
 #include <array>
@@ -26,9 +30,51 @@ const std::set<std::string_view> fieldKeys { "name", "type", "url", "icon", "js_
 const std::set<std::string_view> settingsKeys { "fields" };
 const std::set<std::string_view> mailKeys { "method", "server", "port", "username", "password" };
 
+// The services that present keys, secrets or an account, by the setting holding their address.
+struct KeyedService {
+    const char* urlKey;
+    const char* name;
+    const char* what;
+};
+constexpr std::array keyedServices {
+    KeyedService { "twitter_url", "the microblog", "consumer key and secret and the user's sign-in" },
+    KeyedService { "bitly_url", "the link shortener", "login and API key" },
+    KeyedService { "facebook_url", "the social network", "application key and secret and the user's session" },
+    KeyedService { "analytics_url", "the analytics service", "analytics key" },
+};
+
 bool isCollection(const Value& value)
 {
     return value.type() == Value::Type::Dictionary || value.type() == Value::Type::Array;
+}
+
+// A value as a finding quotes it: see quotedForMessage.
+std::string quotedValue(std::string_view text)
+{
+    return quotedForMessage(text);
+}
+
+// A key as a key path names it: a plain key as it is, any other quoted and shortened.
+std::string keyName(std::string_view key)
+{
+    bool plain = !key.empty() && key.size() <= 40 && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '$';
+    });
+    return plain ? std::string(key) : quotedForMessage(key, 40);
+}
+
+// An address whose traffic never leaves the machine: a local stand-in for a service.
+bool isLoopback(std::string_view url)
+{
+    auto host = hostOfURL(url);
+    if (!host)
+        return false;
+    std::string name = asciiLowercase(*host);
+    if (name == "localhost" || name == "[::1]" || name == "::1")
+        return true;
+    if (!name.starts_with("127."))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
 }
 
 class Checker {
@@ -71,7 +117,7 @@ public:
         }
         auto number = numberValue(value);
         if (!number && value.asString())
-            error(path, stringWithFormat("\"%@\" is not a number (it reads as 0)", value.asString()));
+            error(path, stringWithFormat("%@ is not a number (it reads as 0)", quotedValue(*value.asString())));
         else if (!number)
             error(path, stringWithFormat("is %@, not a number (it reads as 0)", typeNameWithArticle(value.type())));
         return number;
@@ -109,7 +155,7 @@ public:
         if (auto* entries = dictionary.asDictionary()) {
             for (auto& [key, value] : *entries) {
                 if (!known.contains(key))
-                    warning(path + "." + key, "the app does not read this key");
+                    warning(path + "." + keyName(key), "the app does not read this key");
             }
         }
     }
@@ -146,7 +192,7 @@ public:
             if (!loginURL || loginURL->empty())
                 error("configuration.login_url", "login is on but there is no login_url to send the form to");
             else if (!isHTTPURL(*loginURL))
-                error("configuration.login_url", stringWithFormat("\"%@\" is not an http or https address", *loginURL));
+                error("configuration.login_url", stringWithFormat("%@ is not an http or https address", quotedValue(*loginURL)));
         }
         if (readBoolean(configuration["encryption"]) && !login)
             warning("configuration.encryption", "encryption is on without login: the key is never obtained, so message modules never appear");
@@ -154,7 +200,7 @@ public:
         auto adType = textKey(configuration, "ad_type", "configuration.ad_type");
         textKey(configuration, "ad_tag", "configuration.ad_tag");
         if (adType && !adType->empty() && std::find(knownAdTypes.begin(), knownAdTypes.end(), *adType) == knownAdTypes.end())
-            warning("configuration.ad_type", stringWithFormat("\"%@\" matches no ad network, so no ad is shown (use admob, google_adsense, dart, medialets, millennial or custom; \"\" switches ads off)", *adType));
+            warning("configuration.ad_type", stringWithFormat("%@ matches no ad network, so no ad is shown (use admob, google_adsense, dart, medialets, millennial or custom; \"\" switches ads off)", quotedValue(*adType)));
 
         const Value& maxStories = configuration["max_stories"];
         if (!maxStories.isAbsent()) {
@@ -163,7 +209,8 @@ public:
             } else {
                 auto limit = integerValue(maxStories);
                 if (!limit || *limit <= 0)
-                    warning("configuration.max_stories", stringWithFormat("%@ is not a positive number: %@", maxStories.description(),
+                    warning("configuration.max_stories", stringWithFormat("%@ is not a positive number: %@",
+                                                                          maxStories.asString() ? quotedValue(*maxStories.asString()) : maxStories.description(),
                                                                           limit && *limit < 0 ? "feeds keep every entry" : "feeds keep 100 entries"));
             }
         }
@@ -204,18 +251,19 @@ public:
         else if (name && name->empty())
             error(path + ".name", "the module's name is empty");
         else if (name) {
+            nameAsFileName(*name, path + ".name");
             auto [existing, inserted] = names.emplace(*name, index);
             if (!inserted)
-                error(path + ".name", stringWithFormat("\"%@\" is also the name of modules[%u]; names must be unique", *name, existing->second));
+                error(path + ".name", stringWithFormat("%@ is also the name of modules[%u]; names must be unique", quotedValue(*name), existing->second));
         }
 
         auto type = textKey(fields, "type", path + ".type");
         if (type && kind == ModuleKind::Feed) {
             auto lower = asciiLowercase(*type);
             if (moduleKindForType(lower) != ModuleKind::Feed)
-                warning(path + ".type", stringWithFormat("\"%@\" is not \"%@\": types are compared exactly, so this module is a feed", *type, lower));
+                warning(path + ".type", stringWithFormat("%@ is not %@: types are compared exactly, so this module is a feed", quotedValue(*type), quotedValue(lower)));
             else
-                warning(path + ".type", stringWithFormat("\"%@\" is not a known type (album, georss, message, html), so this module is a feed", *type));
+                warning(path + ".type", stringWithFormat("%@ is not a known type (album, georss, message, html), so this module is a feed", quotedValue(*type)));
         }
 
         auto url = textKey(fields, "url", path + ".url");
@@ -255,6 +303,74 @@ public:
         }
     }
 
+    // A module's name is its tab title and the name of its feed archive and of its pictures
+    // (kitewing snapshot). Characters that act on a terminal instead of showing cannot be a
+    // title; a name a file cannot carry is stored under a made-up file name (a prefix and a
+    // digest), which the app copes with but nobody looking at the data folder would recognise.
+    void nameAsFileName(const std::string& name, const std::string& path)
+    {
+        std::string_view rest = name;
+        bool notUTF8 = false;
+        bool acting = false;
+        while (!rest.empty()) {
+            char32_t character = 0;
+            std::size_t length = decodeUTF8Character(rest, character);
+            notUTF8 = notUTF8 || length == 0;
+            acting = acting || (length > 0 && isActingCharacter(character));
+            rest.remove_prefix(std::max<std::size_t>(length, 1));
+        }
+        if (notUTF8) {
+            error(path, stringWithFormat("%@ is not UTF-8 text: the tab cannot show it, and its archive is stored under a made-up file name", quotedValue(name)));
+            return;
+        }
+        if (acting) {
+            error(path, stringWithFormat("%@ holds a control character: the tab cannot show it, and its archive is stored under a made-up file name",
+                                         quotedValue(name)));
+            return;
+        }
+        if (name.size() > FeedArchiver::maximumFileNameBytes)
+            warning(path, stringWithFormat("%@ is %u bytes long, more than a file name may take (%u): its archive is stored under a shortened name "
+                                           "and its pictures are named after its first characters",
+                                           quotedValue(name), name.size(), FeedArchiver::maximumFileNameBytes));
+        else if (name.find('/') != std::string::npos)
+            warning(path, stringWithFormat("%@ holds \"/\", which a file name cannot: its archive is stored under a made-up file name", quotedValue(name)));
+        else if (name.front() == '.')
+            warning(path, stringWithFormat("%@ starts with \".\", which makes a hidden file: its archive is stored under a made-up file name", quotedValue(name)));
+    }
+
+    // The bundle's own services settings: a service that presents keys or accounts is pointed at
+    // an address they would cross the network in the clear to. A stand-in on this machine (the
+    // demo's) is fine: nothing leaves it.
+    void services()
+    {
+        auto settings = ServiceSettings::readIn(m_bundle);
+        if (!settings)
+            return;
+        if (!*settings) {
+            error(ServiceSettings::fileName, stringWithFormat("%@; the app uses the generic settings instead", (*settings).error()));
+            return;
+        }
+        const Value& root = (*settings).value();
+        if (!root.asDictionary()) {
+            error(ServiceSettings::fileName, stringWithFormat("is %@, not a dictionary: the app uses the generic settings instead", typeNameWithArticle(root.type())));
+            return;
+        }
+        for (auto& service : keyedServices) {
+            std::string path = std::string(ServiceSettings::fileName) + "." + service.urlKey;
+            const Value& value = root[service.urlKey];
+            if (value.isAbsent())
+                continue;
+            auto url = value.asString();
+            if (!url) {
+                error(path, stringWithFormat("is %@, not text (the app reads it as missing)", typeNameWithArticle(value.type())));
+                continue;
+            }
+            if (startsWithIgnoringASCIICase(*url, "http://") && !isLoopback(*url))
+                warning(path, stringWithFormat("%@ is plain http: %@'s %@ would cross the network readable by anyone on the way (use https)",
+                                               quotedValue(*url), service.name, service.what));
+        }
+    }
+
     // An icon is a file name inside tabbar_images, found the way the app finds every bundle file:
     // a name or link that leads elsewhere on the machine is an error, not an icon.
     void icon(const std::string& icon, const std::string& path)
@@ -263,9 +379,9 @@ public:
         auto file = folder && !icon.empty() ? Paths::resourceInside(*folder, icon) : std::nullopt;
         std::error_code ignored;
         if (!icon.empty() && folder && !file)
-            error(path, stringWithFormat("\"%@\" leads outside the bundle's tabbar_images folder", icon));
+            error(path, stringWithFormat("%@ leads outside the bundle's tabbar_images folder", quotedValue(icon)));
         else if (!file || !std::filesystem::is_regular_file(*file, ignored))
-            error(path, stringWithFormat("\"%@\" is not in the bundle's tabbar_images folder", icon));
+            error(path, stringWithFormat("%@ is not in the bundle's tabbar_images folder", quotedValue(icon)));
     }
 
     void info()
@@ -357,6 +473,7 @@ BundleCheckReport checkBundle(const std::filesystem::path& bundle)
     else
         checker.root(configuration.value());
     checker.info();
+    checker.services();
     return report;
 }
 

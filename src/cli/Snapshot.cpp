@@ -7,6 +7,7 @@
 #include "platform/device/Reachability.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/QuotedText.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/HeadlessScreen.h"
 #include "platform/ui/Animation.h"
@@ -17,6 +18,7 @@
 #include "screens/feed/SnoopWindow.h"
 #include "shell/AppLauncher.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace kw {
@@ -58,17 +60,27 @@ bool backgroundWorkRunning()
 
 namespace {
 
-// A file name from a tab's title: letters and digits kept, anything else one "_".
+// A file name from a tab's title, whatever the bundle named the module: letters, digits, "-", "_"
+// and characters beyond ASCII kept, any other run of characters (spaces, "/", control characters,
+// direction overrides, bytes that are not UTF-8) one "_", and at most maximumTitleBytes, cut
+// between characters, so that "NN-<title>.png" is always a name the folder takes.
 std::string fileNameFor(const std::string& title)
 {
+    constexpr std::size_t maximumTitleBytes = 100;
     std::string name;
-    for (char c : title) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                     (static_cast<unsigned char>(c) >= 0x80);
-        if (plain)
-            name += c;
-        else if (name.empty() || name.back() != '_')
-            name += '_';
+    std::string_view rest = title;
+    while (!rest.empty()) {
+        char32_t character = 0;
+        std::size_t length = decodeUTF8Character(rest, character);
+        bool plain = length > 0
+            && ((character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9')
+                || character == '-' || character == '_' || (character >= 0x80 && !isActingCharacter(character)));
+        std::string_view piece = plain ? rest.substr(0, length) : std::string_view("_");
+        if (name.size() + piece.size() > maximumTitleBytes)
+            break;
+        if (plain || name.empty() || name.back() != '_')
+            name += piece;
+        rest.remove_prefix(std::max<std::size_t>(length, 1));
     }
     return name.empty() || name == "_" ? std::string("tab") : name;
 }
@@ -217,7 +229,10 @@ int runSnapshot(const SnapshotOptions& options, const std::function<void(const s
         driver.selectTab(static_cast<int>(slot));
         std::string title = slots[slot]->tabBarItem().title().value_or("");
         if (!driver.waitUntilLoaded()) {
-            say("kitewing snapshot: " + (title.empty() ? std::string("tab ") + std::to_string(slot + 1) : title) +
+            // A plain title as it is; one that would act on the terminal or fill it, quoted.
+            std::string quoted = quotedForMessage(title);
+            std::string shown = quoted == "\"" + title + "\"" ? title : quoted;
+            say("kitewing snapshot: " + (title.empty() ? std::string("tab ") + std::to_string(slot + 1) : shown) +
                 " was still loading after " + std::to_string(static_cast<long>(options.maxSeconds)) +
                 " s; its picture shows it loading");
             status = snapshotStatus::stillLoading;

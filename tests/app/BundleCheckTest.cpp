@@ -1,5 +1,9 @@
 #include "app/BundleCheck.h"
 
+#include "feed/store/FeedArchiver.h"
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/ServiceSettings.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +140,114 @@ TEST(BundleCheck, BundleFilesMustBeOrdinaryFilesInsideTheBundle)
     std::filesystem::create_symlink("configuration.plist", linked / "global.plist");
     auto report = checkBundle(linked);
     EXPECT_FALSE(report.hasErrors()) << report.text();
+}
+
+// A module's name is its tab title and the file name of its archive and its pictures. A name that
+// cannot be shown is an error; one a file name cannot carry is stored under a made-up name, which
+// the check points out. Findings quote the name escaped and, when long, shortened.
+TEST(BundleCheck, ModuleNamesThatCannotBeFileNames)
+{
+    using Severity = BundleFinding::Severity;
+    struct Case {
+        const char* what;
+        std::string name;
+        std::optional<Severity> severity;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        { "plain", "Top Stories", std::nullopt, "" },
+        { "beyond ASCII", "Caf\u00e9 \u2615", std::nullopt, "" },
+        { "as long as a file name may be", std::string(FeedArchiver::maximumFileNameBytes, 'n'), std::nullopt, "" },
+        { "a line break", "News\nSport", Severity::Error, "\"News\\nSport\" holds a control character" },
+        { "a terminal escape", "\x1b[2JNews", Severity::Error, "\"\\x1B[2JNews\" holds a control character" },
+        { "a direction override", "\u202Eswen", Severity::Error, "control character" },
+        { "not UTF-8", "bad\xff", Severity::Error, "\"bad\\xFF\" is not UTF-8" },
+        { "too long", std::string(300, 'n') + "END", Severity::Warning, "nEND\" is 303 bytes long" },
+        { "a path separator", "News/Sport", Severity::Warning, "holds \"/\"" },
+        { "a hidden file", ".News", Severity::Warning, "starts with \".\"" },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value root(Dictionary { { "modules", Value::Array { Dictionary { { "fields", Dictionary { { "name", c.name }, { "url", "https://a.example/rss" } } } } } } });
+        auto report = checkConfiguration(fixtures, root);
+        auto errors = paths(report, Severity::Error);
+        auto warnings = paths(report, Severity::Warning);
+        auto expected = std::vector<std::string> { "modules[0].fields.name" };
+        EXPECT_EQ(errors, c.severity == Severity::Error ? expected : std::vector<std::string> {}) << report.text();
+        EXPECT_EQ(warnings, c.severity == Severity::Warning ? expected : std::vector<std::string> {}) << report.text();
+        EXPECT_NE(report.text().find(c.mentions), std::string::npos) << report.text();
+        for (auto& finding : report.findings) {
+            EXPECT_LT(finding.message.size(), 400u) << "a long name is shown shortened";
+            for (char byte : finding.message)
+                EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f) << finding.message;
+        }
+    }
+}
+
+// Services that present keys or accounts must not be reached over plain http, where anyone on the
+// way reads them; a stand-in on this machine (the demo's) is no such risk and is not reported.
+TEST(BundleCheck, KeyedServicesOverPlainHTTPWarn)
+{
+    test::TempFolder root;
+    struct Case {
+        const char* what;
+        std::string services;
+        std::vector<std::string> warnings;
+        std::vector<std::string> errors;
+    };
+    auto settings = [](const std::string& entries) { return "<plist><dict>" + entries + "</dict></plist>"; };
+    const Case cases[] = {
+        { "https everywhere",
+          settings("<key>twitter_url</key><string>https://api.twitter.com</string><key>bitly_url</key><string>https://api.bit.ly</string>"),
+          {}, {} },
+        { "plain http",
+          settings("<key>twitter_url</key><string>http://api.twitter.com</string><key>bitly_url</key><string>HTTP://api.bit.ly/</string>"
+                   "<key>facebook_url</key><string>http://www.facebook.com</string><key>analytics_url</key><string>http://stats.example/s</string>"),
+          { "services.plist.twitter_url", "services.plist.bitly_url", "services.plist.facebook_url", "services.plist.analytics_url" }, {} },
+        { "stand-ins on this machine",
+          settings("<key>twitter_url</key><string>http://127.0.0.1:8765/twitter</string><key>bitly_url</key><string>http://localhost:9/b</string>"
+                   "<key>facebook_url</key><string>http://[::1]:9/f</string>"),
+          {}, {} },
+        { "a host that only starts like a loopback address", settings("<key>bitly_url</key><string>http://127.0.0.1.evil.example/</string>"),
+          { "services.plist.bitly_url" }, {} },
+        { "keyless services", settings("<key>mobilizer_url</key><string>http://www.google.com</string>"), {}, {} },
+        { "not text", settings("<key>bitly_url</key><integer>7</integer>"), {}, { "services.plist.bitly_url" } },
+        { "not a property list", "<plist><dict><key>a</dict>", {}, { "services.plist" } },
+        { "not a dictionary", "<plist><array/></plist>", {}, { "services.plist" } },
+    };
+    int index = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bundle = root / std::to_string(index++);
+        std::filesystem::copy(fixtures / "warnings-only", bundle, std::filesystem::copy_options::recursive);
+        auto before = checkBundle(bundle);
+        std::ofstream(bundle / "services.plist") << c.services;
+        auto report = checkBundle(bundle);
+        auto warnings = paths(report, BundleFinding::Severity::Warning);
+        warnings.erase(warnings.begin(), warnings.begin() + static_cast<long>(paths(before, BundleFinding::Severity::Warning).size()));
+        EXPECT_EQ(warnings, c.warnings) << report.text();
+        EXPECT_EQ(paths(report, BundleFinding::Severity::Error), c.errors) << report.text();
+        if (!c.warnings.empty()) {
+            EXPECT_NE(report.text().find("plain http"), std::string::npos) << report.text();
+        }
+    }
+}
+
+// The generic app's own settings reach every service over https.
+TEST(BundleCheck, TheGenericServicesUseHTTPS)
+{
+    auto settings = ServiceSettings::readIn(std::filesystem::path(KW_FIXTURES_DIR) / ".." / ".." / "bundle");
+    ASSERT_TRUE(settings && *settings);
+    auto* entries = (*settings)->asDictionary();
+    ASSERT_TRUE(entries);
+    int addresses = 0;
+    for (auto& [key, value] : *entries) {
+        if (!key.ends_with("_url") || value.asString().value_or("").empty())
+            continue;
+        ++addresses;
+        EXPECT_TRUE(value.asString()->starts_with("https://")) << key << ": " << *value.asString();
+    }
+    EXPECT_GE(addresses, 5);
 }
 
 } // namespace

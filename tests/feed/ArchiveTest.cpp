@@ -1,8 +1,14 @@
 #include "feed/store/FeedArchiver.h"
 
+#include "feed/fetch/FeedParser.h"
+#include "feed/parse/AbstractParser.h"
+#include "feed/parse/FeedDecoding.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/QuotedText.h"
+#include "platform/foundation/UTF8.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +172,86 @@ TEST_F(ArchiveTest, DamagedArchiveGivesNothingAndTheNextWriteReplacesIt)
     EXPECT_EQ(guids(*FeedArchiver::unarchiveWithTitle("News")), std::vector<std::string> { "fresh" });
 }
 
+// An RSS body of `count` stories that all have the same description, as the feed engine parses it.
+std::shared_ptr<Feed> storiesSharingOneDescription(size_t count, size_t descriptionBytes)
+{
+    std::string description(descriptionBytes, 'd');
+    std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss><channel><link>http://feed.example/</link>";
+    for (size_t i = 0; i < count; ++i)
+        body += "<item><guid>" + std::to_string(i) + "</guid><title>Story " + std::to_string(i) + "</title><description>"
+            + description + "</description></item>";
+    body += "</channel></rss>";
+    return parseFeedBody(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+}
+
+// What a tab stored, the next start reads back. The archive stores a text that many stories share
+// once, so it is far smaller than what it expands into, and the reader must not take that for a
+// crafted file: the tab would lose its stored list. At the feed engine's own limits: as many stories
+// as a parse reads, and a body as large as the feed download keeps.
+TEST_F(ArchiveTest, WhatTheEngineMakesIsReadBack)
+{
+    constexpr size_t stories = AbstractParser::maxEntriesDefault;
+    const size_t largestDescription = (FeedParser::defaultMaximumBodySize - 16 * 1024) / stories;
+    struct Case {
+        const char* what;
+        size_t descriptionBytes;
+    };
+    const Case cases[] = {
+        { "100 stories sharing one 120 KB description", 120 * 1024 },
+        { "the largest body the download keeps", largestDescription },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto feed = storiesSharingOneDescription(stories, c.descriptionBytes);
+        ASSERT_EQ(feed->entryCount(), stories);
+        ASSERT_EQ(feed->entries().back()->summary().value_or("").size(), c.descriptionBytes);
+        FeedArchiver::archiveWithFeed(feed, "News");
+        FeedArchiver::waitForPendingWrites();
+        auto fileBytes = std::filesystem::file_size(FeedArchiver::pathForTitle("News"));
+        EXPECT_LT(fileBytes, c.descriptionBytes * stories / 10) << "the shared text is stored once";
+        feed.reset();
+
+        LogCapture capture;
+        auto back = FeedArchiver::unarchiveWithTitle("News");
+        ASSERT_TRUE(back) << (capture.lines().empty() ? std::string() : capture.lines().front());
+        ASSERT_EQ(back->entryCount(), stories);
+        for (auto& entry : back->entries()) {
+            EXPECT_EQ(entry->summary().value_or("").size(), c.descriptionBytes);
+            EXPECT_EQ(entry->formattedDescription().value_or("").size(), c.descriptionBytes);
+        }
+        EXPECT_EQ(back->entries()[42]->guid(), "42");
+        FeedArchiver::removeAllArchivedData();
+    }
+}
+
+// What the reader would refuse is not written over what it reads: a feed that expands past the
+// bound (here its stories share one text too long for it) leaves the stored archive as it was.
+TEST_F(ArchiveTest, AFeedPastTheReadersBoundLeavesTheStoredOne)
+{
+    FeedArchiver::archiveWithFeed(feedOf({ story("stored") }), "News");
+    FeedArchiver::waitForPendingWrites();
+
+    // Three fields of each of 100 stories hold the text.
+    std::string text(FeedArchiver::maximumExpandedBytes() / 300 + 1, 't');
+    std::vector<std::shared_ptr<Entry>> entries;
+    for (int i = 0; i < 100; ++i) {
+        auto entry = story(std::to_string(i));
+        entry->setSummary(text);
+        entry->setContent(text);
+        entry->setFormattedDescription(text);
+        entries.push_back(entry);
+    }
+    text.clear();
+    text.shrink_to_fit();
+    LogCapture capture;
+    FeedArchiver::archiveWithFeed(feedOf(std::move(entries)), "News");
+    FeedArchiver::waitForPendingWrites();
+    EXPECT_TRUE(capture.containsMessage("Write Object Failed."));
+    auto back = FeedArchiver::unarchiveWithTitle("News");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(guids(*back), std::vector<std::string> { "stored" });
+}
+
 // Writes run on threads of their own, and a big feed takes far longer to encode and write than a
 // small one: left to finish in any order, the big feed asked for first would land last.
 TEST_F(ArchiveTest, TheWriteRequestedLastStays)
@@ -255,6 +341,7 @@ TEST_F(ArchiveTest, ArchiveNamesEachGetAFileOfTheirOwn)
         "News", "Top Stories", "", " ", "  ", "/", "a/b", "a_b", ".", "..", ".News", ".News.a1B2c3",
         std::string(200, 'n'), std::string(201, 'n'), std::string(248, 'n'), std::string(255, 'n'), std::string(300, 'n'),
         std::string(300, 'n') + "x", utf8Long, std::string("nul\0name", 8), "../../x",
+        "News\nSport", "\x1b]0;title\x07\x1b[2J", "tab\tbed", "bad\xff\xfe", "\u202Eevil.exe", "\xc2\x9b" "C1",
     };
     std::map<std::filesystem::path, std::string> files;
     size_t index = 0;
@@ -262,6 +349,15 @@ TEST_F(ArchiveTest, ArchiveNamesEachGetAFileOfTheirOwn)
         auto path = FeedArchiver::pathForTitle(name);
         EXPECT_EQ(path.parent_path(), FeedArchiver::archiveFolder()) << name;
         EXPECT_LE(path.filename().string().size(), FeedArchiver::maximumFileNameBytes) << name;
+        std::string fileName = path.filename().string();
+        EXPECT_TRUE(isValidUTF8(fileName)) << name;
+        for (std::string_view rest = fileName; !rest.empty();) {
+            char32_t character = 0;
+            std::size_t length = decodeUTF8Character(rest, character);
+            ASSERT_GT(length, 0u);
+            EXPECT_FALSE(isActingCharacter(character)) << "\"" << name << "\" gives a file name with U+" << std::hex << unsigned(character);
+            rest.remove_prefix(length);
+        }
         auto [other, distinct] = files.emplace(path, name);
         EXPECT_TRUE(distinct) << "\"" << name << "\" and \"" << other->second << "\" share " << path;
         FeedArchiver::archiveWithFeed(feedOf({ story(std::to_string(index++)) }), name);

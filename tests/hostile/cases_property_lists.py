@@ -4,6 +4,8 @@
 # stranger likes.
 import os
 import plistlib
+import subprocess
+import sys
 
 from hostile import Case
 
@@ -107,12 +109,57 @@ def billion_laughs():
             "<plist version=\"1.0\"><dict><key>modules</key><array/><key>name</key><string>&a9;</string></dict></plist>\n")
 
 
+def shared_text_past_the_ceiling():
+    # 400 stories, each a record of its own, sharing one 1 MB summary: stored once, 400 MB when read,
+    # past the most the app ever writes for a feed (five times the 64 MB a feed download keeps).
+    text = "s" * (1 << 20)
+    entries = [{"$class": "Entry", "entry_guid": str(i), "entry_summary": text} for i in range(400)]
+    return {"$class": "Feed", "feed_entries": entries, "feed_links": []}
+
+
+def shared_description_feed():
+    return ("<rss><channel><link>http://127.0.0.1/</link>" + "".join(
+        f"<item><guid>g{i}</guid><title>Story {i}</title><description>{'d' * 120 * 1024}</description></item>"
+        for i in range(100)) + "</channel></rss>")
+
+
+def stored_then_read_back(work, server):
+    """The app stores 100 stories that share one 120 KB description (the archive holds the text
+    once); the run under test is the next start, which must read that archive back."""
+    kitewing = os.path.abspath(sys.argv[1])  # the executable under test, as hostile.py was given it
+    feed = write_made(os.path.join(work, "feed.xml"), shared_description_feed)
+    args = ["feed", feed, "--data-dir", os.path.join(work, "data"), "--archive", "News"]
+    first = subprocess.run([kitewing] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    with open(os.path.join(work, "first"), "wb") as f:
+        f.write(b"exit %d\n" % first.returncode + first.stderr)
+    return ["-v"] + args
+
+
+def read_back(work, out, err):
+    with open(os.path.join(work, "first"), "rb") as f:
+        first = f.read()
+    if not first.startswith(b"exit 0\n"):
+        return f"the first run did not store the archive: {first[-300:]!r}"
+    if b"cannot be read" in err or b"unreadable" in err:
+        return "the stored archive was refused on the next start"
+    if b"Stored 100 entries" not in err:
+        return "standard error lacks 'Stored 100 entries'"
+    return None
+
+
 CASES = [
     # Before the byte bound: 5.85 GB and still going (killed at the ceiling).
     Case("binary bundle with a shared string fanned out", bundle(binary(lambda: {"modules": shared_fan_out()})),
          max_seconds=10, max_mb=64, statuses={1}, check=reports("expands beyond")),
     Case("binary archive with a shared string fanned out",
          archive(binary(lambda: {"$class": "Feed", "feed_entries": shared_fan_out(), "feed_links": []})),
+         max_seconds=10, max_mb=64, statuses={0}, stderr_has="expands beyond"),
+    # The archive stores the shared text once (251 KB) and expands to 36 MB: the reader refused it
+    # by the file's size, and the tab lost its stored list on every start.
+    Case("archive of 100 stories sharing one 120 KB description read back", stored_then_read_back,
+         max_seconds=15, max_mb=256, statuses={0}, check=read_back),
+    Case("binary archive whose shared text expands past the store's ceiling",
+         archive(binary(shared_text_past_the_ceiling)),
          max_seconds=10, max_mb=64, statuses={0}, stderr_has="expands beyond"),
     # Arrays read from a binary list were indexed one by one through a linked list: quadratic.
     Case("binary bundle with 100,000 integers", bundle(global_with_numbers(100000)),

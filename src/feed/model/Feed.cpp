@@ -114,9 +114,9 @@ std::vector<std::uint8_t> Feed::archivedData() const
     return PropertyList::write(encode(), PropertyList::Format::Binary).value();
 }
 
-std::shared_ptr<Feed> Feed::unarchive(std::span<const std::uint8_t> bytes)
+std::shared_ptr<Feed> Feed::unarchive(std::span<const std::uint8_t> bytes, std::uint64_t maximumExpandedBytes)
 {
-    auto value = PropertyList::read(bytes);
+    auto value = PropertyList::read(bytes, maximumExpandedBytes);
     if (!value) {
         KW_LOG_AT(nullptr, "feed archive unreadable: %@", value.error());
         return nullptr;

@@ -63,8 +63,10 @@ public:
 
     // The record store: a binary property list holding the feed record.
     std::vector<std::uint8_t> archivedData() const;
-    // Nothing (and one log line) for bytes that are truncated, damaged or not a feed archive.
-    static std::shared_ptr<Feed> unarchive(std::span<const std::uint8_t> bytes);
+    // Nothing (and one log line) for bytes that are truncated, damaged or not a feed archive, or
+    // that would expand past `maximumExpandedBytes` (see PropertyList::read; the feed store names
+    // the most it writes).
+    static std::shared_ptr<Feed> unarchive(std::span<const std::uint8_t> bytes, std::uint64_t maximumExpandedBytes = 0);
 
 private:
     EntryList m_entries;

@@ -1,16 +1,19 @@
 #include "feed/store/FeedArchiver.h"
 
+#include "feed/fetch/FeedParser.h"
 #include "platform/crypto/MD5.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/QuotedText.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace kw {
@@ -104,9 +107,19 @@ void requestWrite(const std::filesystem::path& path, std::function<void()> write
     });
 }
 
-// Steps shared by feed and object writes: make the folder, replace the file atomically.
-void writeArchive(const void* writer, const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+// Steps shared by feed and object writes: make the folder, replace the file atomically. A feed
+// archive the reader would refuse is not written: the previous one, which it reads, stays.
+void writeArchive(const void* writer, const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                  std::optional<std::uint64_t> maximumExpandedBytes = std::nullopt)
 {
+    if (maximumExpandedBytes) {
+        std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (auto readable = PropertyList::checkExpansion(view, *maximumExpandedBytes); !readable) {
+            KW_LOG_AT(writer, "Write Object Failed.");
+            KW_LOG_AT(writer, "%@ would not be read back: %@", path.string(), readable.error());
+            return;
+        }
+    }
     auto folder = ensureFolder(path.parent_path());
     auto written = folder ? writeFileAtomically(path, bytes) : folder;
     if (!written)
@@ -120,25 +133,47 @@ std::filesystem::path FeedArchiver::archiveFolder()
     return Paths::documentsFolder() / "feed_archives";
 }
 
+std::uint64_t FeedArchiver::maximumExpandedBytes()
+{
+    constexpr std::uint64_t fieldsPerText = 4;
+    return (fieldsPerText + 1) * FeedParser::defaultMaximumBodySize;
+}
+
 std::filesystem::path FeedArchiver::pathForTitle(const std::string& title)
 {
     std::string name = title;
     std::replace(name.begin(), name.end(), ' ', '_');
     // Most names are their own file name, as they always were, so archives stored before are
-    // found. A name that cannot be one, or that could be taken for another file (a temporary
-    // ".NAME.XXXXXX", a hidden file), is stored as a readable prefix and the MD5 of the whole
-    // name. The space before the digest keeps these apart from every plain name, which has none.
-    bool plain = !name.empty() && name.size() <= maximumFileNameBytes && name.front() != '.'
-        && name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    // found. A name that cannot be one, that could be taken for another file (a temporary
+    // ".NAME.XXXXXX", a hidden file), or that would put control characters or bytes that are not
+    // UTF-8 into a file name (where every tool that lists the folder shows them to a terminal), is
+    // stored as a readable prefix and the MD5 of the whole name. The space before the digest keeps
+    // these apart from every plain name, which has none.
+    auto usableCharacters = [](std::string_view text) {
+        while (!text.empty()) {
+            char32_t character = 0;
+            std::size_t length = decodeUTF8Character(text, character);
+            if (length == 0 || isActingCharacter(character) || character == '/')
+                return false;
+            text.remove_prefix(length);
+        }
+        return true;
+    };
+    bool plain = !name.empty() && name.size() <= maximumFileNameBytes && name.front() != '.' && usableCharacters(name);
     if (plain)
         return archiveFolder() / name;
-    size_t keep = std::min(name.size(), maximumFileNameBytes / 2);
-    // Never cut a UTF-8 sequence in two.
-    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    std::string prefix = name.substr(0, keep);
-    std::replace(prefix.begin(), prefix.end(), '/', '_');
-    std::replace(prefix.begin(), prefix.end(), '\0', '_');
+    std::string prefix;
+    std::string_view rest = name;
+    while (!rest.empty()) {
+        char32_t character = 0;
+        std::size_t length = decodeUTF8Character(rest, character);
+        bool usable = length > 0 && !isActingCharacter(character) && character != '/';
+        std::string_view piece = usable ? rest.substr(0, length) : std::string_view("_");
+        if (prefix.size() + piece.size() > maximumFileNameBytes / 2)
+            break;
+        prefix += piece;
+        rest.remove_prefix(std::max<std::size_t>(length, 1));
+    }
     if (prefix.empty() || prefix.front() == '.')
         prefix.insert(prefix.begin(), '_');
     return archiveFolder() / (prefix + " " + MD5::hash(title));
@@ -165,7 +200,7 @@ std::shared_ptr<Feed> FeedArchiver::unarchiveWithTitle(const std::string& title)
         KW_LOG_AT(nullptr, "no feed archive for %@: %@", title, bytes.error());
         return nullptr;
     }
-    return Feed::unarchive(bytes.value());
+    return Feed::unarchive(bytes.value(), maximumExpandedBytes());
 }
 
 void FeedArchiver::archiveWithFeed(const std::shared_ptr<Feed>& feed, const std::string& title)
@@ -177,7 +212,7 @@ void FeedArchiver::archiveWithFeed(const std::shared_ptr<Feed>& feed, const std:
     std::shared_ptr<const Feed> snapshot = feed->snapshot();
     const void* writer = feed.get();
     auto path = pathForTitle(title);
-    requestWrite(path, [snapshot, writer, path] { writeArchive(writer, path, snapshot->archivedData()); }, snapshot);
+    requestWrite(path, [snapshot, writer, path] { writeArchive(writer, path, snapshot->archivedData(), maximumExpandedBytes()); }, snapshot);
 }
 
 void FeedArchiver::removeAllArchivedData()

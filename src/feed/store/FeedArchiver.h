@@ -28,12 +28,26 @@ public:
     static void removeAllArchivedData();
 
     // Documents/feed_archives/<title with spaces as underscores>. A title that is empty, holds a
-    // "/" or a NUL, starts with "." or is longer than maximumFileNameBytes becomes
-    // "<prefix> <MD5 of the title>" instead, so that every title has a file of its own.
+    // "/", a control character or a byte that is not UTF-8, starts with "." or is longer than
+    // maximumFileNameBytes becomes "<prefix> <MD5 of the title>" instead, so that every title has
+    // a file of its own inside the folder.
     static std::filesystem::path pathForTitle(const std::string& title);
     // Leaves room for the temporary name a write uses beside the file (255 bytes at most).
     static constexpr size_t maximumFileNameBytes = 200;
     static std::filesystem::path archiveFolder();
+
+    // The most text and data a feed archive may expand into when read; a write that would make
+    // more is not stored (the previous archive stays), so every archive written is read back.
+    // The archive stores an equal text once however many fields hold it (100 stories sharing one
+    // long description write small), so the file's own size says little: the bound comes from
+    // what the feed engine makes instead. The text of a feed's records comes out of one download,
+    // which keeps at most FeedParser::defaultMaximumBodySize bytes, and a text lands in at most
+    // four fields (a link's address is also the story's guid, media address and thumbnail address;
+    // a description is also the caption and the one-line summary). One body's worth again covers
+    // the records' field names and their thumbnails, which are fitted to a list row. A body that
+    // also spends its whole entity budget on text, or a list that gathered many such bodies over
+    // refreshes, can go past that: such a write is the one refused, never a later read.
+    static std::uint64_t maximumExpandedBytes();
 
     // Blocks until every background write started so far has finished (tools and tests).
     static void waitForPendingWrites();

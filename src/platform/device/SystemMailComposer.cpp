@@ -104,8 +104,14 @@ void SystemMailComposer::compose(MailMessage message, std::function<void(MailCom
     }
 
     // Each value is one argument of its own: nothing in a subject or body is read by a shell.
-    std::vector<std::string> arguments { program, "--utf8", "--subject", message.subject, "--body", text };
+    // xdg-email refuses an option with an empty value ("text argument missing"), so an empty
+    // subject or text (a story without a title) is left out rather than handed over empty.
+    std::vector<std::string> arguments { program, "--utf8" };
     g_free(program);
+    if (!message.subject.empty())
+        arguments.insert(arguments.end(), { "--subject", message.subject });
+    if (!text.empty())
+        arguments.insert(arguments.end(), { "--body", text });
     for (const auto& address : message.toRecipients) {
         if (isUsableAddress(address))
             arguments.push_back(address);

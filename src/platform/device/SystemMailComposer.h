@@ -10,7 +10,8 @@ namespace kw {
 class URLOpener;
 
 // Hands a message to the user's own mail program the way Linux desktop apps do: `xdg-email
-// --utf8 --subject S --body TEXT` (no address: the user picks one there), its exit status telling
+// --utf8 --subject S --body TEXT` (no address: the user picks one there; an empty subject or text
+// is left out, which xdg-email would refuse), its exit status telling
 // whether the program took it. Where xdg-email is not installed, a mailto: address with the subject
 // and body goes to the desktop's handler for mailto: through the URL opener facility. Both take
 // plain text only, so an HTML body goes as its text with the links written out.

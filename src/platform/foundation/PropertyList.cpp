@@ -288,12 +288,30 @@ std::string explainTextFailure(std::string_view bytes)
 
 } // namespace
 
-Result<Value> PropertyList::read(std::span<const std::uint8_t> bytes)
+Result<Value> PropertyList::read(std::span<const std::uint8_t> bytes, std::uint64_t maximumExpandedBytes)
 {
-    return read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return read(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), maximumExpandedBytes);
 }
 
-Result<Value> PropertyList::read(std::string_view bytes)
+Status PropertyList::checkExpansion(std::string_view bytes, std::uint64_t maximumExpandedBytes)
+{
+    if (bytes.substr(0, binaryMagic.size()) != binaryMagic)
+        return Status::success();
+    // Without shared containers a node costs at least a byte of references, and text or data its
+    // own bytes; the allowance over that leaves room for the sharing writers do on their own
+    // (libplist stores equal strings once, so a feed whose entries repeat one long text writes
+    // small), never for fan-out. The node bound is absolute: libplist spends about a hundred bytes
+    // on each node it makes.
+    std::uint64_t size = bytes.size();
+    BinaryPropertyListLimits limits;
+    limits.maximumNodes = std::min<std::uint64_t>(2 * size + (std::uint64_t(1) << 17), std::uint64_t(1) << 24);
+    limits.maximumBytes = std::max(std::min<std::uint64_t>(16 * size + (std::uint64_t(16) << 20), std::uint64_t(256) << 20),
+                                   maximumExpandedBytes);
+    limits.maximumDepth = maximumDepth;
+    return checkBinaryPropertyList(bytes, limits);
+}
+
+Result<Value> PropertyList::read(std::string_view bytes, std::uint64_t maximumExpandedBytes)
 {
     if (bytes.empty())
         return fail("empty document");
@@ -301,17 +319,7 @@ Result<Value> PropertyList::read(std::string_view bytes)
         return fail("document too large");
     bool binary = bytes.substr(0, binaryMagic.size()) == binaryMagic;
     if (binary) {
-        // libplist copies a shared object once per reference, so what a file may expand into is
-        // bounded before it is parsed. Without shared containers a node costs at least a byte of
-        // references, and text or data its own bytes; the allowance over that leaves room for
-        // the sharing writers do on their own (libplist stores equal strings once, so a feed whose
-        // entries repeat one long text writes small), never for fan-out.
-        std::uint64_t size = bytes.size();
-        BinaryPropertyListLimits limits;
-        limits.maximumNodes = std::min<std::uint64_t>(2 * size + (std::uint64_t(1) << 17), std::uint64_t(1) << 24);
-        limits.maximumBytes = std::min<std::uint64_t>(16 * size + (std::uint64_t(16) << 20), std::uint64_t(256) << 20);
-        limits.maximumDepth = maximumDepth;
-        if (auto guard = checkBinaryPropertyList(bytes, limits); !guard)
+        if (auto guard = checkExpansion(bytes, maximumExpandedBytes); !guard)
             return fail(guard.error());
     }
     if (!binary && xmlNestingExceeds(bytes, maximumDepth))

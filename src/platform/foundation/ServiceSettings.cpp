@@ -30,24 +30,32 @@ std::optional<std::string> ServiceSettings::value(std::string_view key)
 
     // The bundle's own settings first, then the generic app's for keys the bundle leaves out.
     for (const auto& folder : {Paths::bundleFolder(), Paths::genericResourcesFolder()}) {
-        auto path = Paths::resourceInside(folder, fileName);
-        std::error_code error;
-        if (!path || !std::filesystem::is_regular_file(*path, error))
+        auto settings = readIn(folder);
+        if (!settings)
             continue;
-        auto size = std::filesystem::file_size(*path, error);
-        if (error || size > maximumFileBytes) {
-            KW_LOG_AT(nullptr, "%@ not read: %@", path->string(), error ? error.message() : std::string("too large"));
+        if (!*settings) {
+            KW_LOG_AT(nullptr, "%@ not read: %@", (folder / fileName).string(), settings->error());
             continue;
         }
-        auto settings = PropertyList::readFile(*path);
-        if (!settings) {
-            KW_LOG_AT(nullptr, "%@ not read: %@", path->string(), settings.error());
-            continue;
-        }
-        if (auto text = settings.value()[key].asText())
+        if (auto text = settings->value()[key].asText())
             return text;
     }
     return std::nullopt;
+}
+
+std::optional<Result<Value>> ServiceSettings::readIn(const std::filesystem::path& folder)
+{
+    auto path = Paths::resourceInside(folder, fileName);
+    std::error_code error;
+    if (!path || !std::filesystem::is_regular_file(*path, error))
+        return std::nullopt;
+    auto size = std::filesystem::file_size(*path, error);
+    if (error || size > maximumFileBytes)
+        return Result<Value>::failure(error ? error.message() : std::string("too large"));
+    auto settings = PropertyList::readFile(*path);
+    if (!settings)
+        return Result<Value>::failure(settings.error());
+    return settings;
 }
 
 std::optional<std::string> ServiceSettings::nonEmptyValue(std::string_view key)

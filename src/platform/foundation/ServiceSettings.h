@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +32,10 @@ public:
     // A service's base address: nonEmptyValue without the slashes it may end with, so paths are
     // added as "/path".
     static std::optional<std::string> baseURL(std::string_view key);
+
+    // The settings file in `folder` (a bundle), read the way the app reads it: nothing when the
+    // folder has none, else its root value or why it cannot be read.
+    static std::optional<Result<Value>> readIn(const std::filesystem::path& folder);
 
     // KITEWING_SERVICE_ followed by the key in upper case, anything but letters and digits as "_".
     static std::string environmentName(std::string_view key);

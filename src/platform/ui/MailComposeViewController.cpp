@@ -1,6 +1,7 @@
 #include "platform/ui/MailComposeViewController.h"
 
 #include "platform/Platform.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -107,6 +108,10 @@ void MailComposeViewController::finished(MailComposeResult result)
 {
     if (m_statusLabel)
         m_statusLabel->setHidden(true);
+    // The user chose to send a mail and is waiting for the mail program: a message that did not
+    // get there is said in so many words, not only in the log.
+    if (result == MailComposeResult::Failed)
+        AlertView::create(std::string(failedAlertTitle), std::string(failedAlertMessage), {}, std::string(failedAlertButton))->show();
     // The delegate usually dismisses this screen, which may let it go: kept until the call ends.
     auto keepAlive = shared_from_this();
     if (auto delegate = m_delegate.lock())

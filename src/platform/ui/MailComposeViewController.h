@@ -20,7 +20,8 @@ public:
 
 // The mail screen a screen presents modally: it shows the message's subject and text while the
 // platform's mail composer hands it to the user's mail program, and tells its delegate when that
-// has finished (the delegate then dismisses it).
+// has finished (the delegate then dismisses it). When the mail program could not take the
+// message, an alert says so first.
 class MailComposeViewController final : public ViewController {
 public:
     MailComposeViewController();
@@ -33,6 +34,11 @@ public:
 
     const std::weak_ptr<MailComposeViewControllerDelegate>& mailComposeDelegate() const { return m_delegate; }
     void setMailComposeDelegate(std::weak_ptr<MailComposeViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // The alert shown when the mail program could not take the message.
+    static constexpr const char* failedAlertTitle = "Mail Not Sent";
+    static constexpr const char* failedAlertMessage = "Your mail program could not take the message.";
+    static constexpr const char* failedAlertButton = "OK";
 
     // Whether the platform can hand a message to a mail program at all.
     static bool canSendMail();

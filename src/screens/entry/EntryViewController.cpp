@@ -46,7 +46,7 @@ constexpr const char* removeFromFavoritesTitle = "Remove from Favorites";
 constexpr const char* appStoreHostKey = "app_store_host";
 constexpr const char* defaultAppStoreHost = "itunes.apple.com";
 constexpr const char* mobilizerKey = "mobilizer_url";
-constexpr const char* defaultMobilizer = "http://www.google.com";
+constexpr const char* defaultMobilizer = "https://www.google.com";
 
 bool hasLinks(const Entry& entry)
 {

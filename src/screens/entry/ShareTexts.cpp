@@ -11,7 +11,7 @@ namespace kw::ShareTexts {
 namespace {
 
 constexpr const char* publisherURLKey = "publisher_url";
-constexpr const char* defaultPublisherURL = "http://www.kitewing.app";
+constexpr const char* defaultPublisherURL = "https://www.kitewing.app";
 
 constexpr bool isContinuationByte(char c)
 {

@@ -51,7 +51,7 @@ std::string storedAuthData()
 // holding "&", "=" or "#" arrives whole.
 std::string shortenRequestURL(const std::string& longURL)
 {
-    std::string base = stringByAddingPercentEscapes(setting("bitly_url", "http://api.bit.ly"));
+    std::string base = stringByAddingPercentEscapes(setting("bitly_url", "https://api.bit.ly"));
     while (!base.empty() && base.back() == '/')
         base.pop_back();
     return base + "/shorten?"

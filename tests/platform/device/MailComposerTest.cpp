@@ -160,6 +160,43 @@ TEST(MailComposeViewController, HandsTheMessageOverOnceAndReports)
     screen->window()->setRootViewController(nullptr);
 }
 
+// The user waits for the mail program after choosing to send a mail: when it could not take the
+// message, an alert says so; any other ending shows none.
+TEST(MailComposeViewController, AFailedHandOverIsToldInAnAlert)
+{
+    test::Screen screen;
+    auto& composer = static_cast<HeadlessPlatform&>(*Platform::current()).headlessMailComposer();
+    composer.setHoldsMessages(true);
+    auto root = std::make_shared<ViewController>();
+    screen->window()->setRootViewController(root);
+    screen->settle();
+    auto delegate = std::make_shared<Finished>();
+    for (auto result : { MailComposeResult::Sent, MailComposeResult::Cancelled, MailComposeResult::Saved, MailComposeResult::Failed }) {
+        SCOPED_TRACE(static_cast<int>(result));
+        screen.alerts().clear();
+        auto mail = std::make_shared<MailComposeViewController>();
+        mail->setMailComposeDelegate(delegate);
+        mail->setMessageBody("text", false);
+        root->presentModalViewController(mail, false);
+        screen->wait(0.2);
+        composer.finishLast(result);
+        screen->wait(0.5);
+        EXPECT_FALSE(root->modalViewController());
+        if (result != MailComposeResult::Failed) {
+            EXPECT_TRUE(screen.alerts().shown().empty());
+            continue;
+        }
+        ASSERT_EQ(screen.alerts().visible().size(), 1u);
+        auto& alert = screen.alerts().visible().front();
+        EXPECT_EQ(alert->title(), std::optional<std::string>("Mail Not Sent"));
+        EXPECT_EQ(alert->message(), std::optional<std::string>("Your mail program could not take the message."));
+        EXPECT_EQ(alert->buttonTitles(), std::vector<std::string> { "OK" });
+        alert->dismissWithClickedButtonIndex(0);
+    }
+    composer.setHoldsMessages(false);
+    screen->window()->setRootViewController(nullptr);
+}
+
 // Refuses every address, as a desktop without a mail handler does.
 class RefusingOpener final : public URLOpener {
 public:
@@ -243,6 +280,54 @@ TEST_F(SystemMailComposerTest, HandsSubjectAndTextToXdgEmail)
     for (const auto& message : log.messages())
         logged = logged || message.find("did not take the message") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+// The real xdg-email, with the mail program it hands its mailto: address to replaced by a stand-in
+// through MAILER, xdg-email's own setting for that. A story without a title made an empty subject,
+// and xdg-email refuses an empty option value before any mail program sees the message.
+TEST_F(SystemMailComposerTest, XdgEmailTakesAMessageWithoutSubjectOrText)
+{
+    const std::filesystem::path xdgEmail = "/usr/bin/xdg-email";
+    if (!std::filesystem::exists(xdgEmail))
+        GTEST_SKIP() << "xdg-email is not installed";
+    std::filesystem::create_directories(m_bin.path());
+    auto mailer = m_bin / "mailer";
+    auto received = m_bin / "mailto";
+    std::ofstream(mailer) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << received.string() << "'\n";
+    ::chmod(mailer.c_str(), 0755);
+    setenv("PATH", "/usr/bin:/bin", 1);
+    std::optional<std::string> savedMailer;
+    if (const char* value = std::getenv("MAILER"))
+        savedMailer = value;
+    setenv("MAILER", mailer.c_str(), 1);
+
+    struct Case {
+        const char* what;
+        MailMessage message;
+        std::string mailto;
+    };
+    const Case cases[] = {
+        { "a story without a title", { "", "Shared from <a href=\"http://a.example/\">Demo</a>", true, {} },
+          "mailto:?body=Shared%20from%20Demo%20%3Chttp%3A//a.example/%3E" },
+        { "no subject and no text", { "", "", false, {} }, "mailto:" },
+        { "a subject and no text", { "Rain", "", true, {} }, "mailto:?subject=Rain" },
+        { "both", { "Rain", "more rain", false, {} }, "mailto:?subject=Rain&body=more%20rain" },
+    };
+    auto opener = std::make_shared<HeadlessURLOpener>();
+    SystemMailComposer composer(opener);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(received);
+        EXPECT_EQ(compose(composer, c.message), MailComposeResult::Sent);
+        std::ifstream in(received);
+        std::stringstream got;
+        got << in.rdbuf();
+        EXPECT_EQ(got.str(), c.mailto);
+    }
+    if (savedMailer)
+        setenv("MAILER", savedMailer->c_str(), 1);
+    else
+        unsetenv("MAILER");
 }
 
 TEST_F(SystemMailComposerTest, WithoutXdgEmailOpensAMailtoAddress)

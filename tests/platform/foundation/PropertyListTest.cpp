@@ -251,6 +251,39 @@ TEST(PropertyList, BinaryListsAreRefusedWhenTheyExpandFarBeyondTheFile)
     }
 }
 
+// A reader whose own writer stores a long text once for many places names the most that writer
+// makes: within it a list far smaller than what it expands into is read, past it the list is
+// refused, and the check a writer runs before storing says the same as the read.
+TEST(PropertyList, AReaderMayNameTheMostItsWriterMakes)
+{
+    // One 1 MB text in 40 places: 40 MB from a file of 1 MB, past the bound in proportion to it.
+    auto written = PropertyList::write(Value(Value::Array(40, std::string(1 << 20, 's'))), PropertyList::Format::Binary);
+    ASSERT_TRUE(written);
+    std::string bytes(written->begin(), written->end());
+    ASSERT_LT(bytes.size(), std::size_t(2) << 20);
+    struct Case {
+        std::uint64_t ceiling;
+        bool read;
+    };
+    const Case cases[] = {
+        { 0, false },
+        { std::uint64_t(39) << 20, false },
+        { std::uint64_t(41) << 20, true },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.ceiling);
+        auto read = PropertyList::read(bytes, c.ceiling);
+        EXPECT_EQ(bool(read), c.read) << (read ? "read" : read.error());
+        EXPECT_EQ(bool(PropertyList::checkExpansion(bytes, c.ceiling)), c.read);
+        if (read) {
+            EXPECT_EQ(read->asArray()->size(), 40u);
+        }
+    }
+    // A named ceiling never lowers the bound in proportion to the file.
+    auto modest = PropertyList::write(Value(Value::Array(20, std::string(1 << 20, 'm'))), PropertyList::Format::Binary);
+    EXPECT_TRUE(PropertyList::read(std::string(modest->begin(), modest->end()), 1));
+}
+
 TEST(PropertyList, MalformedInputGivesAnErrorNotACrash)
 {
     auto good = PropertyList::write(everyKind(), PropertyList::Format::Binary).value();

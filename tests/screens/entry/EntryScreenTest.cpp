@@ -400,7 +400,7 @@ TEST_F(EntryScreenTest, BrowserAddresses)
     entryScreen->gotoWebpageView(" \n http://a.example/river%20news?day=1&x=2 \n");
     screen.wait(1);
     EXPECT_EQ(navigation->viewControllers().back(), browser);
-    EXPECT_EQ(browser->entryURL(), "http://www.google.com/gwt/x?u=http://a.example/river%20news%3Fday%3D1%26x%3D2&btnGo=Go&source=wax&ie=UTF-8&oe=UTF-8");
+    EXPECT_EQ(browser->entryURL(), "https://www.google.com/gwt/x?u=http://a.example/river%20news%3Fday%3D1%26x%3D2&btnGo=Go&source=wax&ie=UTF-8&oe=UTF-8");
 }
 
 // Every door a stranger's address can reach, with every kind of address: a touched link in a
