@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/UTF8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,10 +14,6 @@ namespace kw {
 // long value cut to its start and its end around an ellipsis, so a 100 KB name fits on a line and
 // still says which one it was. `maximumCharacters` counts what is shown between the quotes.
 std::string quotedForMessage(std::string_view text, std::size_t maximumCharacters = 60);
-
-// The character at the start of `text` and the bytes it takes; 0 bytes when the text is empty or
-// does not start with a well-formed UTF-8 sequence.
-std::size_t decodeUTF8Character(std::string_view text, char32_t& character);
 
 // Characters that act on a terminal or on the reading order instead of showing: C0 and C1
 // controls, DEL, the line and paragraph separators, and the direction marks, embeddings,
