@@ -78,13 +78,16 @@ def no_key(work, out, err):
     return "standard error shows the shortener's key" if BITLY_KEY in err else None
 
 
+# The whole app runs headless here, with its worker threads and the text layout's: each thread
+# takes address space for its stack and its allocator, so the ceiling is the one the other
+# snapshot rows have. The answer kept whole and quoted, as before the cap, went far past it.
 CASES = [
     # Refused at 16 KB, so the screen closes as for any failed shortening; before that, the whole
     # answer was kept and quoted twice in log lines, formatted whether shown or not.
     Case("service shortener 60 MB answer", sharing(sixty_megabytes),
-         max_seconds=60, max_mb=64, statuses={0}),
+         max_seconds=60, max_mb=128, statuses={0}),
     # The same with the log shown: the shortening failed, and the lines that name the shortener's
     # request do not show its key.
     Case("service shortener 60 MB answer, verbose", sharing(sixty_megabytes, "-v"),
-         max_seconds=60, max_mb=64, statuses={0}, stderr_has=" receivedDataError in ShareViewController.", check=no_key),
+         max_seconds=60, max_mb=128, statuses={0}, stderr_has=" receivedDataError in ShareViewController.", check=no_key),
 ]
