@@ -101,7 +101,12 @@ std::optional<std::string> resolveWebURL(std::string_view base, std::string_view
     // Set on a handle that holds an absolute address, a relative one is resolved against it.
     if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), parseFlags) != CURLUE_OK)
         return std::nullopt;
-    return part(handle.get(), CURLUPART_URL);
+    auto resolved = part(handle.get(), CURLUPART_URL);
+    // libcurl takes some texts that are no scheme to a browser ("...x:") for one: what is
+    // relative here must stay on the web.
+    if (resolved && !schemeOfURL(reference) && !isWebURL(*resolved))
+        return std::nullopt;
+    return resolved;
 }
 
 } // namespace kw

@@ -167,6 +167,12 @@ ShareViewController::~ShareViewController()
     m_messageView->setDelegate({});
     // The title bar shows this screen's navigation item, which goes before the view holding it.
     m_titleBar->setItems(nullptr, nullptr);
+    // The buttons' actions call this screen; a button still on the window after the screen is
+    // gone (its bar in a closing animation) must do nothing when tapped.
+    for (auto* button : {&m_sendButton, &m_cancelButton, &m_loginButton}) {
+        if (*button)
+            (*button)->setAction({});
+    }
 }
 
 template<typename Interface>

@@ -83,6 +83,8 @@ TEST(URL, ResolveWebURL)
         { "http://h.example/a", "http://other.example/b", "http://other.example/b" },
         // An absolute reference of another scheme stays what it is; the caller decides.
         { "http://h.example/", "file:///etc/passwd", "file:///etc/passwd" },
+        // What is relative here stays on the web, whatever libcurl takes for a scheme.
+        { "HTTPS://Upw@[::1]:84", "...browser://l//./../etc/passwd", std::nullopt },
         // Only a web address is a base.
         { "file:///", "x.png", std::nullopt },
         { "feed://h.example/rss", "x.png", std::nullopt },
