@@ -247,6 +247,21 @@ TEST_F(ShareScreenTest, ShorteningThatFailsClosesTheScreen)
 }
 
 // When the address is shortened, and how the title is cut to fit beside it.
+// A bar still on the window while its screen goes away (the monkey tapped Cancel on a closing
+// share screen's bar): its buttons do nothing rather than call into the screen.
+TEST_F(ShareScreenTest, ButtonsOutlivingTheScreenDoNothing)
+{
+    auto share = present(ShareViewController::create(ShareViewController::twitterService, std::string("Title"), std::string("http://g.x/1")));
+    std::vector<std::shared_ptr<BarButtonItem>> buttons {share->sendButton(), share->cancelButton(), share->loginButton()};
+    root->dismissModalViewControllerAnimated(false);
+    screen.settle();
+    std::weak_ptr<ShareViewController> gone = share;
+    share.reset();
+    ASSERT_TRUE(gone.expired());
+    for (auto& button : buttons)
+        button->perform();
+}
+
 TEST_F(ShareScreenTest, TheTweetText)
 {
     const std::string a20 = "http://g.example/123";
