@@ -2,18 +2,18 @@
 
 #include "app/BundleCheck.h"
 #include "app/ConfigReaders.h"
-#include "feed/parse/FeedDecoding.h"
-#include "feed/parse/AbstractParser.h"
-#include "feed/parse/FeedDocument.h"
-#include "feed/model/FeedJSON.h"
 #include "feed/fetch/FeedParser.h"
+#include "feed/model/FeedJSON.h"
+#include "feed/parse/AbstractParser.h"
+#include "feed/parse/FeedDecoding.h"
+#include "feed/parse/FeedDocument.h"
 #include "feed/text/HTMLEntitiesConverter.h"
 #include "feed/text/XMLEntities.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/net/AddressPolicy.h"
 #include "platform/net/URL.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/drawing/Image.h"
 
 #include <cstdlib>
 #include <cstdio>

@@ -5,8 +5,8 @@
     /facebook/...  a social network's login page, method calls and post-to-stream dialog
     /share/posts   everything posted to either service so far, as JSON, oldest first
 
-They speak the protocols the app's clients speak (src/platform/social/TwitterClient.h and
-FacebookClient.h), so a person can sign in and post from the demo app with no internet: any
+They speak the protocols the app's clients speak (src/services/social/MicroblogClient.h and
+SocialNetworkClient.h), so a person can sign in and post from the demo app with no internet: any
 non-empty user name with the password "demo" signs in. Requests are checked as the real services
 would check them: the microblog verifies every request's HMAC-SHA1 signature, the social network
 every method call's MD5 signature; anything wrong is refused with a plain reason.

@@ -9,8 +9,8 @@
 #include "platform/foundation/Paths.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/HeadlessScreen.h"
-#include "platform/ui/Font.h"
-#include "screens/feed/SnoopWindow.h"
+#include "platform/ui/drawing/Font.h"
+#include "screens/common/SnoopWindow.h"
 #include "shell/AppLauncher.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "feed/parse/FeedDecoding.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/drawing/Image.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,9 +10,9 @@
 #include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Paths.h"
 #include "platform/headless/HeadlessScreen.h"
-#include "platform/ui/ImageCanvas.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/drawing/ImageCanvas.h"
+#include "platform/ui/lists/TableView.h"
 #include "screens/feed/FeedTableViewController.h"
 
 #include <benchmark/benchmark.h>

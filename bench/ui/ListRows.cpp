@@ -1,6 +1,6 @@
 #include "ListRows.h"
 
-#include "platform/ui/ImageCanvas.h"
+#include "platform/ui/drawing/ImageCanvas.h"
 
 namespace kw::bench {
 

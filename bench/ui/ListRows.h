@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Image.h"
+#include "platform/ui/drawing/Image.h"
 
 #include <memory>
 #include <string>

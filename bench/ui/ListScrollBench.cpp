@@ -5,15 +5,15 @@
 #include "FeedScreenScroll.h"
 #include "ListRows.h"
 
-#include "platform/foundation/FileSystem.h"
 #include "platform/device/Reachability.h"
+#include "platform/foundation/FileSystem.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/HeadlessScreen.h"
-#include "platform/ui/FontSystem.h"
-#include "platform/ui/ImageCanvas.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/drawing/FontSystem.h"
+#include "platform/ui/drawing/ImageCanvas.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

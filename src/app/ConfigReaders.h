@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/Colour.h"
+#include "platform/ui/drawing/Colour.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "app/HeaderBackground.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationBar.h"
+#include "platform/ui/containers/NavigationBar.h"
+#include "platform/ui/controls/ImageView.h"
 
 namespace kw {
 

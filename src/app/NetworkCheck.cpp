@@ -2,7 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/device/Reachability.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/alerts/AlertView.h"
 
 namespace kw {
 

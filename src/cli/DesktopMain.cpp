@@ -12,10 +12,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gtk/GtkPlatform.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/TabBarController.h"
+#include "platform/ui/containers/TabBarController.h"
+#include "platform/ui/drawing/Font.h"
+#include "screens/common/SnoopWindow.h"
 #include "shell/AppLauncher.h"
-#include "screens/feed/SnoopWindow.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,12 +10,12 @@
 #include "platform/foundation/QuotedText.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/HeadlessScreen.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBarController.h"
+#include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/containers/TabBarController.h"
+#include "platform/ui/core/Animation.h"
+#include "platform/ui/drawing/Font.h"
+#include "screens/common/SnoopWindow.h"
 #include "screens/feed/FeedViewController.h"
-#include "screens/feed/SnoopWindow.h"
 #include "shell/AppLauncher.h"
 
 #include <algorithm>

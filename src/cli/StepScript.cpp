@@ -1,10 +1,10 @@
 #include "cli/StepScript.h"
 
-#include "platform/ui/TabBarController.h"
+#include "platform/ui/containers/TabBarController.h"
 #include "shell/AppLauncher.h"
 
 #include "platform/foundation/FileSystem.h"
-#include "platform/ui/TabBarController.h"
+#include "platform/ui/containers/TabBarController.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/foundation/Result.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Orientation.h"
+#include "platform/ui/core/Geometry.h"
+#include "platform/ui/core/Orientation.h"
 
 #include <filesystem>
 #include <functional>

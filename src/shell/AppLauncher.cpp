@@ -3,8 +3,8 @@
 #include "app/BundleInfo.h"
 #include "app/GlobalVariables.h"
 #include "platform/foundation/Format.h"
-#include "screens/feed/SnoopWindow.h"
-#include "shell/kitewingAppDelegate.h"
+#include "screens/common/SnoopWindow.h"
+#include "shell/AppDelegate.h"
 
 namespace kw {
 
@@ -33,7 +33,7 @@ Result<std::unique_ptr<AppLauncher>> AppLauncher::open(const std::filesystem::pa
     BundleInfo info = useBundle(bundle, dataDirOption);
     launcher->m_appName = info.name.value_or("kitewing");
     launcher->m_window = std::make_shared<SnoopWindow>(Rect {0, 0, 320, 480});
-    launcher->m_delegate = std::make_shared<kitewingAppDelegate>(launcher->m_window, std::move(info));
+    launcher->m_delegate = std::make_shared<AppDelegate>(launcher->m_window, std::move(info));
     return Result<std::unique_ptr<AppLauncher>>(std::move(launcher));
 }
 

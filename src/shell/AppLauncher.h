@@ -11,7 +11,7 @@ namespace kw {
 
 class SnoopWindow;
 class TabBarController;
-class kitewingAppDelegate;
+class AppDelegate;
 
 // The branded app, from its bundle folder to its window: what `kitewing run`, `kitewing snapshot`
 // and the tests start. open() points the process at the bundle (its data folder named after the
@@ -33,7 +33,7 @@ public:
     void terminate();
 
     const std::shared_ptr<SnoopWindow>& window() const { return m_window; }
-    kitewingAppDelegate& delegate() const { return *m_delegate; }
+    AppDelegate& delegate() const { return *m_delegate; }
     // The tabs once launched; none before (or while the login screen shows).
     TabBarController* tabBarController() const;
     const std::filesystem::path& bundle() const { return m_bundle; }
@@ -46,7 +46,7 @@ private:
     std::filesystem::path m_bundle;
     std::string m_appName;
     std::shared_ptr<SnoopWindow> m_window;
-    std::shared_ptr<kitewingAppDelegate> m_delegate;
+    std::shared_ptr<AppDelegate> m_delegate;
     bool m_terminated = false;
 };
 

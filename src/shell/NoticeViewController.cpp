@@ -1,9 +1,9 @@
 #include "shell/NoticeViewController.h"
 
 #include "platform/foundation/Format.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/drawing/Font.h"
 
 namespace kw {
 

@@ -3,8 +3,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/MoviePlayer.h"
-#include "platform/ui/View.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/media/MoviePlayer.h"
 
 namespace kw {
 

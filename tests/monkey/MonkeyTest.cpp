@@ -11,8 +11,8 @@
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/headless/HeadlessScreen.h"
-#include "platform/ui/TabBarController.h"
-#include "screens/feed/SnoopWindow.h"
+#include "platform/ui/containers/TabBarController.h"
+#include "screens/common/SnoopWindow.h"
 #include "shell/AppLauncher.h"
 
 #include <gtest/gtest.h>

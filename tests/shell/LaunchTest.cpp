@@ -10,21 +10,21 @@
 #include "platform/headless/HeadlessMoviePlayer.h"
 #include "platform/headless/HeadlessScreen.h"
 #include "platform/net/HTTPAnalytics.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ImageCanvas.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/MoviePlayer.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TabBar.h"
-#include "platform/ui/TabBarController.h"
-#include "screens/entry/WebpageViewController.h"
+#include "platform/ui/containers/NavigationBar.h"
+#include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/containers/TabBar.h"
+#include "platform/ui/containers/TabBarController.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/drawing/ImageCanvas.h"
+#include "platform/ui/media/MoviePlayer.h"
+#include "screens/browser/WebpageViewController.h"
+#include "screens/common/SnoopWindow.h"
 #include "screens/feed/FeedTableViewController.h"
-#include "screens/feed/SnoopWindow.h"
+#include "shell/AppDelegate.h"
 #include "shell/AppLauncher.h"
 #include "shell/NoticeViewController.h"
 #include "shell/SplashViewController.h"
-#include "shell/kitewingAppDelegate.h"
 
 #include "support/MainLoop.h"
 #include "support/TempFolder.h"
@@ -126,7 +126,7 @@ protected:
         m_screen.settle();
         return *m_launcher;
     }
-    kitewingAppDelegate& delegate() { return m_launcher->delegate(); }
+    AppDelegate& delegate() { return m_launcher->delegate(); }
     TabBarController& tabs()
     {
         auto* tabs = m_launcher->tabBarController();
@@ -230,7 +230,7 @@ TEST_F(ShellTest, WithoutServiceSettingsTheBuiltInKeyIsUsedAndNoAdNetworkAnalyti
 {
     writeModules(feedModules({"News"}));
     launch();
-    EXPECT_EQ(analytics().sessions(), (std::vector<std::string> {kitewingAppDelegate::defaultAnalyticsKey}));
+    EXPECT_EQ(analytics().sessions(), (std::vector<std::string> {AppDelegate::defaultAnalyticsKey}));
     EXPECT_TRUE(analytics().events().empty());
 }
 
@@ -482,7 +482,7 @@ TEST_F(ShellTest, HeaderImageStaysBehindTheBarContentThroughPushAndPop)
     EXPECT_EQ(tabs().viewControllers()[0]->tabBarItem().title(), "News");
 
     // The header: the image, and the black line along its bottom edge.
-    auto header = kitewingAppDelegate::headerBorderImage();
+    auto header = AppDelegate::headerBorderImage();
     ImageCanvas canvas({320, 44});
     canvas.context().drawImage(*header, {0, 0, 320, 44});
     EXPECT_EQ(canvas.pixelAt(160, 20), 0xC81E1EFFu);

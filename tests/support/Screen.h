@@ -3,7 +3,7 @@
 #include "MainLoop.h"
 
 #include "platform/headless/HeadlessScreen.h"
-#include "platform/ui/ImageCanvas.h"
+#include "platform/ui/drawing/ImageCanvas.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,13 +5,13 @@
 // every sig). The reading of the protocols here is the tests' own, kept apart from the clients',
 // but for the percent-encoding of single values, which is the app's shared one.
 
-#include "support/TestHTTPServer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
-#include "platform/social/TwitterClient.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/View.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/web/WebView.h"
+#include "services/social/MicroblogClient.h"
+#include "support/TestHTTPServer.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -186,7 +186,7 @@ public:
     // Where the service's page sends the browser once the user has agreed.
     static std::string callbackAddress()
     {
-        return std::string(TwitterClient::callbackURL) + "?oauth_token=" + microblog::requestToken + "&oauth_verifier=" + microblog::verifier;
+        return std::string(MicroblogClient::callbackURL) + "?oauth_token=" + microblog::requestToken + "&oauth_verifier=" + microblog::verifier;
     }
 
     struct Seen {
@@ -250,7 +250,7 @@ private:
             return;
         }
         auto& oauth = seenRequest.oauth;
-        if (seenRequest.path == "/oauth/request_token" && oauth["oauth_callback"] == TwitterClient::callbackURL && token.empty()) {
+        if (seenRequest.path == "/oauth/request_token" && oauth["oauth_callback"] == MicroblogClient::callbackURL && token.empty()) {
             connection.respond(200,
                                std::string("oauth_token=") + requestToken + "&oauth_token_secret=" + requestTokenSecret
                                    + "&oauth_callback_confirmed=" + (confirmCallback ? "true" : "false"),

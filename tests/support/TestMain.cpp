@@ -1,5 +1,5 @@
 #include "platform/headless/HeadlessPlatform.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/drawing/Font.h"
 
 #include <gtest/gtest.h>
 

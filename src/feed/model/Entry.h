@@ -3,7 +3,7 @@
 #include "feed/model/GeoPoint.h"
 #include "feed/model/Link.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/drawing/Image.h"
 
 #include <memory>
 #include <optional>

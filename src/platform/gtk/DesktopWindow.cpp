@@ -1,8 +1,8 @@
 #include "platform/gtk/DesktopWindow.h"
 
 #include "platform/gtk/ScreenWidget.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/Window.h"
 
 #include <gtk/gtk.h>
 

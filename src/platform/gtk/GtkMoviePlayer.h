@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/MoviePlayer.h"
+#include "platform/ui/media/MoviePlayer.h"
 
 #include <memory>
 

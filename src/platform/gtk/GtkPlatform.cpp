@@ -9,11 +9,11 @@
 #include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/ScreenWidget.h"
 #include "platform/net/HTTPAnalytics.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/WindowAlertPresenter.h"
+#include "platform/ui/alerts/WindowAlertPresenter.h"
+#include "platform/ui/containers/ViewController.h"
+#include "platform/ui/core/Animation.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/Window.h"
 
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11

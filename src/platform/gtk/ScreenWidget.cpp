@@ -1,10 +1,10 @@
 #include "platform/gtk/ScreenWidget.h"
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/GraphicsContext.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TouchInput.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/TouchInput.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/drawing/GraphicsContext.h"
+#include "platform/ui/lists/ScrollView.h"
 
 #include <algorithm>
 #include <chrono>

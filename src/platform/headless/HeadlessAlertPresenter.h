@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/WindowAlertPresenter.h"
+#include "platform/ui/alerts/WindowAlertPresenter.h"
 
 #include <memory>
 #include <vector>

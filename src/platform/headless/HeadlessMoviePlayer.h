@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/MoviePlayer.h"
+#include "platform/ui/media/MoviePlayer.h"
 
 #include <memory>
 #include <optional>

@@ -3,8 +3,8 @@
 #include "platform/Platform.h"
 #include "platform/foundation/FileSystem.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/core/Animation.h"
+#include "platform/ui/core/Application.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/ui/Geometry.h"
-#include "platform/ui/ImageCanvas.h"
-#include "platform/ui/Orientation.h"
-#include "platform/ui/TouchInput.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/core/Geometry.h"
+#include "platform/ui/core/Orientation.h"
+#include "platform/ui/core/TouchInput.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/drawing/ImageCanvas.h"
 
 #include <filesystem>
 #include <memory>

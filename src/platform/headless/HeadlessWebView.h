@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/WebView.h"
+#include "platform/ui/web/WebView.h"
 
 #include <functional>
 #include <optional>

@@ -11,7 +11,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/AddressPolicy.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/core/Application.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/web/WebView.h"
 
 #include <optional>
 #include <string>

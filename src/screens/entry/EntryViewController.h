@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/MailComposeViewController.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/alerts/ActionSheet.h"
+#include "platform/ui/alerts/MailComposeViewController.h"
+#include "platform/ui/web/WebView.h"
+#include "screens/common/MasterController.h"
 #include "screens/entry/EntryPage.h"
-#include "screens/feed/MasterController.h"
 
 #include <memory>
 #include <optional>

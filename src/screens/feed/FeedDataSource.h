@@ -1,7 +1,7 @@
 #pragma once
 
 #include "feed/fetch/URLDownload.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 #include <map>
 #include <memory>

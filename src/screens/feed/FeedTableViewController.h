@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 #include "screens/feed/FeedViewController.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "feed/fetch/FeedParser.h"
-#include "screens/feed/MasterController.h"
+#include "screens/common/MasterController.h"
 
 #include <memory>
 #include <optional>

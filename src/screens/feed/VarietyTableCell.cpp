@@ -1,11 +1,11 @@
 #include "screens/feed/VarietyTableCell.h"
 
 #include "feed/model/Entry.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/controls/ImageView.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/drawing/Font.h"
+#include "platform/ui/drawing/Image.h"
+#include "platform/ui/drawing/TextLayout.h"
 #include "screens/feed/VarietyView.h"
 
 #include <algorithm>

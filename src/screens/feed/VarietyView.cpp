@@ -1,9 +1,9 @@
 #include "screens/feed/VarietyView.h"
 
 #include "feed/model/Entry.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/drawing/Font.h"
+#include "platform/ui/drawing/Image.h"
+#include "platform/ui/drawing/TextLayout.h"
 
 #include <algorithm>
 

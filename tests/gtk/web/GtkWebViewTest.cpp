@@ -5,7 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/gtk/GtkWebView.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/web/WebView.h"
 #include "screens/entry/EntryPage.h"
 #include "support/Desktop.h"
 #include "support/TempFolder.h"

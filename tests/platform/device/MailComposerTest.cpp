@@ -1,16 +1,16 @@
 #include "platform/device/MailComposer.h"
 
-#include "support/MainLoop.h"
-#include "support/Screen.h"
-#include "support/TempFolder.h"
 #include "platform/Platform.h"
 #include "platform/device/SystemMailComposer.h"
 #include "platform/foundation/Log.h"
 #include "platform/headless/HeadlessMailComposer.h"
 #include "platform/headless/HeadlessURLOpener.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/MailComposeViewController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/alerts/MailComposeViewController.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/Window.h"
+#include "support/MainLoop.h"
+#include "support/Screen.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

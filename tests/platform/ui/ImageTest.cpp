@@ -1,5 +1,5 @@
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageHeader.h"
+#include "platform/ui/drawing/Image.h"
+#include "platform/ui/drawing/ImageHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 
 #include "platform/foundation/FileSystem.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
-#include "platform/ui/ImageCanvas.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/MovieControls.h"
-#include "platform/ui/MoviePlayer.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/drawing/ImageCanvas.h"
+#include "platform/ui/media/MovieControls.h"
+#include "platform/ui/media/MoviePlayer.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
-#include "platform/ui/MoviePlayer.h"
+#include "platform/ui/media/MoviePlayer.h"
 
 #include <any>
 #include <functional>

@@ -1,12 +1,12 @@
-#include "platform/ui/MoviePlayerViewController.h"
+#include "platform/ui/media/MoviePlayerViewController.h"
 
 #include "support/Screen.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/MoviePlayer.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/media/MoviePlayer.h"
 
 #include <any>
 #include <functional>

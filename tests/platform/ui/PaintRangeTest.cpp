@@ -2,9 +2,9 @@
 // video, a web page): the views before a native in one pass, the views after it in another.
 #include "support/Screen.h"
 
-#include "platform/ui/ImageCanvas.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/View.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/drawing/Image.h"
+#include "platform/ui/drawing/ImageCanvas.h"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "support/Screen.h"
 
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/AlertBoxView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/alerts/ActionSheet.h"
+#include "platform/ui/alerts/AlertBoxView.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/controls/TextView.h"
+#include "platform/ui/core/Animation.h"
+#include "platform/ui/core/Window.h"
 
 #include <gtest/gtest.h>
 #include <memory>

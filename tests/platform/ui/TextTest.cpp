@@ -1,8 +1,8 @@
 #include "support/Screen.h"
 
-#include "platform/ui/Image.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextLayout.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/drawing/Image.h"
+#include "platform/ui/drawing/TextLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "support/Screen.h"
 
-#include "platform/ui/Animation.h"
-#include "platform/ui/ImageCanvas.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controls/Label.h"
+#include "platform/ui/core/Animation.h"
+#include "platform/ui/core/View.h"
+#include "platform/ui/core/Window.h"
+#include "platform/ui/drawing/ImageCanvas.h"
 
 #include <gtest/gtest.h>
 #include <numbers>

@@ -1,7 +1,7 @@
 #include "platform/Platform.h"
 #include "platform/foundation/Paths.h"
 #include "platform/headless/HeadlessWebView.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/web/WebView.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Alerts shown in the key window, as the desktop shows them.
 #include "support/Screen.h"
 
-#include "platform/ui/AlertBoxView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/WindowAlertPresenter.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/alerts/AlertBoxView.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/alerts/WindowAlertPresenter.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/core/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -10,31 +10,31 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/headless/HeadlessMailComposer.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/headless/HeadlessScreen.h"
 #include "platform/headless/HeadlessWebView.h"
 #include "platform/net/AddressPolicy.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/MoviePlayer.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/SegmentedControl.h"
-#include "platform/ui/TabBarController.h"
-#include "screens/entry/MoviePlayerController.h"
-#include "screens/entry/QuorvaneMoviePlayerViewController.h"
-#include "screens/entry/WebSliderViewController.h"
-#include "screens/entry/WebpageViewController.h"
-#include "screens/feed/SnoopWindow.h"
+#include "platform/ui/containers/BarButtonItem.h"
+#include "platform/ui/containers/NavigationBar.h"
+#include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/containers/TabBarController.h"
+#include "platform/ui/controls/SegmentedControl.h"
+#include "platform/ui/core/Animation.h"
+#include "platform/ui/core/Application.h"
+#include "platform/ui/media/MoviePlayer.h"
+#include "screens/browser/WebSliderViewController.h"
+#include "screens/browser/WebpageViewController.h"
+#include "screens/common/SnoopWindow.h"
+#include "screens/media/FullScreenMovieViewController.h"
+#include "screens/media/MoviePlayerController.h"
+#include "screens/share/ShareViewController.h"
 #include "support/MainLoop.h"
 #include "support/StrangeAddresses.h"
 #include "support/TempBundle.h"
 #include "support/TempFolder.h"
 #include "support/TestHTTPServer.h"
-#include "platform/headless/HeadlessMailComposer.h"
-#include "screens/entry/ShareViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -370,7 +370,7 @@ TEST_F(EntryScreenTest, LinksInThePage)
     page(*clip).finishLoad();
     EXPECT_FALSE(page(*clip).navigate("play://media", WebViewNavigationType::LinkClicked));
     screen.wait(0.5);
-    EXPECT_TRUE(dynamic_cast<QuorvaneMoviePlayerViewController*>(clip->modalViewController().get()));
+    EXPECT_TRUE(dynamic_cast<FullScreenMovieViewController*>(clip->modalViewController().get()));
 }
 
 // Addresses of the application store go to the system; a module that asks for it sends the rest
@@ -479,7 +479,7 @@ TEST_F(EntryScreenTest, EveryDoorAsksTheAddressPolicy)
         browser->setEntryURL(row.url);
         openedBefore = opener().opened().size();
         alertsBefore = alerts.shown().size();
-        browser->launchSafari();
+        browser->openInExternalBrowser();
         expectTapOutcome(row, openedBefore, alertsBefore);
     }
 

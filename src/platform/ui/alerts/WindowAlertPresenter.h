@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/ui/alerts/AlertView.h"
+
+#include <map>
+#include <memory>
+
+namespace kw {
+
+class AlertBoxView;
+
+// Shows each alert as a box drawn in the key window, over everything, until it is dismissed: the
+// desktop's alerts, and the headless backend's, so pictures of the screen include them and taps
+// reach their buttons. An alert presented with no key window shows nowhere.
+class WindowAlertPresenter : public AlertPresenter {
+public:
+    WindowAlertPresenter();
+    ~WindowAlertPresenter() override;
+
+    void present(const std::shared_ptr<AlertView>& alert) override;
+    void dismiss(const std::shared_ptr<AlertView>& alert) override;
+
+    // The box an alert shows in, while it is in a window.
+    std::shared_ptr<AlertBoxView> boxFor(const std::shared_ptr<AlertView>& alert) const;
+
+protected:
+    // Takes every box out of its window at once, without the dismissal's animation.
+    void removeAllBoxes();
+
+private:
+    // The window owns the boxes; a box outlives neither it nor its alert here.
+    std::map<const AlertView*, std::weak_ptr<AlertBoxView>> m_boxes;
+};
+
+} // namespace kw
