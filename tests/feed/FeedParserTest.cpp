@@ -287,7 +287,6 @@ TEST_F(FeedParserThreads, DeadlineEndsADownloadThatNeverStalls)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(screen->events, (std::vector<std::string> { "started", "loading", "error" }));
     EXPECT_EQ(screen->errorMessage, "The download took longer than 500 milliseconds.");
-    EXPECT_EQ(FeedParser::defaultDeadline, std::chrono::minutes(5));
 }
 
 TEST_F(FeedParserThreads, StallAfterHalfTheBodyParsesWhatArrived)

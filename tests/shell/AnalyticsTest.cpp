@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace kw {
 namespace {
@@ -149,15 +150,20 @@ TEST(HTTPAnalytics, DestroyingTheReporterDoesNotWaitForAStalledServer)
     test::TestHTTPServer server([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
         connection.pause(std::chrono::seconds(10));
     });
-    auto started = std::chrono::steady_clock::now();
-    {
-        HTTPAnalytics analytics(server.url("/a"));
-        analytics.startSession("KEY");
-        // Let the report reach the server before the reporter goes.
-        for (int i = 0; i < 200 && server.requests().empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    auto analytics = std::make_unique<HTTPAnalytics>(server.url("/a"));
+    analytics->startSession("KEY");
+    // The reporter has to be waiting on the stalled server's answer when it goes, so the report
+    // has to be at the server first.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (server.requests().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u) << "the session report never reached the server";
+    EXPECT_EQ(formFields(requests[0].body)["kind"], "session");
+
+    auto destroying = std::chrono::steady_clock::now();
+    analytics.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - destroying, std::chrono::seconds(5));
     server.stop();
 }
 

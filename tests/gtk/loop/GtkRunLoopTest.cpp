@@ -1,6 +1,10 @@
 #include "support/Desktop.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,14 +36,31 @@ TEST(GtkRunLoop, RunsPostedWorkInOrderFromAnyThreadAndTimersWhenDue)
     EXPECT_TRUE(loop.isMainThread());
 }
 
+// run() turns the loop until quit() and returns soon after it: not before (the quitting timer
+// would not have fired) and not long after.
 TEST(GtkRunLoop, QuitEndsRun)
 {
     KW_REQUIRE_DISPLAY();
     test::Desktop desktop;
     auto& loop = desktop.loop();
-    loop.scheduleTimer(std::chrono::milliseconds(10), [&] { loop.quit(); });
-    loop.run(); // returns, or the test times out
-    SUCCEED();
+    using Clock = std::chrono::steady_clock;
+    // A quit() that left run() turning would hold the test until ctest gives up on it; end it here
+    // with the reason instead.
+    auto watchdog = loop.scheduleTimer(std::chrono::seconds(20), [] {
+        ADD_FAILURE() << "run() went on after quit()";
+        std::fflush(stdout);
+        std::_Exit(1);
+    });
+    std::optional<Clock::time_point> quitAt;
+    loop.scheduleTimer(std::chrono::milliseconds(50), [&] {
+        quitAt = Clock::now();
+        loop.quit();
+    });
+    loop.run();
+    auto returnedAt = Clock::now();
+    loop.cancelTimer(watchdog);
+    ASSERT_TRUE(quitAt) << "run() returned before quit()";
+    EXPECT_LT(returnedAt - *quitAt, std::chrono::seconds(2));
 }
 
 } // namespace

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace kw {
@@ -266,23 +273,88 @@ TEST(HTTPTransfer, DeadlineEndsATransferThatNeverGoesIdle)
     EXPECT_EQ(recorder.events, (std::vector<std::string> { "response", "data", "finish" }));
 }
 
+// A Recorder that also tells another thread when the first data has arrived.
+class DataSignal : public Recorder {
+public:
+    void didReceiveData(HTTPTransfer& transfer, std::span<const std::uint8_t> data) override
+    {
+        Recorder::didReceiveData(transfer, data);
+        {
+            std::lock_guard lock(m_mutex);
+            m_arrived = true;
+        }
+        m_changed.notify_all();
+    }
+    // True once data has arrived; false if the time runs out first.
+    bool wait(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [this] { return m_arrived; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_arrived = false;
+};
+
+// Whether a thread of this process is blocked in poll(), as a transfer waiting on its socket is.
+bool isBlockedInPoll(pid_t thread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    // The file starts with the number of the system call the thread is in, or "running".
+    if (!(file >> number))
+        return false;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 TEST(HTTPTransferThreads, CancelFromAnotherThreadStopsAStalledTransfer)
 {
     TestHTTPServer server([](const TestHTTPServer::Request&, TestHTTPServer::Connection& connection) {
         connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf");
         connection.pause(30s);
     });
-    Recorder recorder;
+    DataSignal recorder;
     auto transfer = HTTPTransfer::create(HTTPRequest { server.url("/"), {}, 30s }, &recorder);
     ASSERT_TRUE(transfer);
+    // The cancel comes once the first bytes are in and run() is back to waiting on the socket for
+    // more, which from this silent server would last until the 30-second timeout. Should either
+    // never happen, it comes anyway, so the test fails instead of sitting out those 30 seconds.
+    const pid_t runner = gettid();
+    bool sawData = false;
+    bool sawStall = false;
+    std::chrono::steady_clock::time_point cancelledAt;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(200ms);
+        sawData = recorder.wait(10s);
+        sawStall = sawData && waitUntil([&] { return isBlockedInPoll(runner); }, 10s);
+        cancelledAt = std::chrono::steady_clock::now();
         transfer->cancel();
     });
-    auto start = std::chrono::steady_clock::now();
     transfer->run();
+    auto returnedAt = std::chrono::steady_clock::now();
     canceller.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    ASSERT_TRUE(sawData) << "the first bytes never arrived";
+    ASSERT_TRUE(sawStall) << "run() never went back to waiting on the socket";
+    // Well short of the 30 seconds the transfer would otherwise wait for more.
+    EXPECT_LT(returnedAt - cancelledAt, 3s) << "run() returns soon after the cancel";
+    EXPECT_TRUE(transfer->isCancelled());
+    EXPECT_EQ(recorder.body, "half");
     EXPECT_EQ(recorder.events, (std::vector<std::string> { "response", "data" })) << "nothing is said after a cancel";
     transfer->cancel();
 
