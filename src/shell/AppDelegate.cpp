@@ -23,6 +23,7 @@
 #include "shell/TabOrder.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace kw {
 
@@ -111,7 +112,7 @@ void AppDelegate::recordVersion()
         defaults.setBool(resetKey, false);
     }
     // Written now, so that a reset is not repeated by a run that ends badly.
-    defaults.synchronize();
+    std::ignore = defaults.synchronize();
 }
 
 void AppDelegate::startAnalytics()
@@ -201,7 +202,7 @@ void AppDelegate::continueLaunching()
 
     m_window->setRootViewController(m_tabBarController);
     m_window->makeKeyAndVisible();
-    defaults.synchronize();
+    std::ignore = defaults.synchronize();
 }
 
 std::shared_ptr<ViewController> AppDelegate::moduleScreen(const Value& module, int index, bool& locationNeeded)
@@ -251,7 +252,7 @@ void AppDelegate::copyMailSettings(const Value& fields)
         defaults.setObject("portNumber", port);
     defaults.setObject("username", text(mail["username"]));
     defaults.setObject("password", text(mail["password"]));
-    defaults.synchronize();
+    std::ignore = defaults.synchronize();
 }
 
 std::shared_ptr<const Image> AppDelegate::headerBorderImage()
@@ -288,7 +289,7 @@ void AppDelegate::applicationWillTerminate()
             titles.push_back(controller->tabBarItem().title());
         defaults.setObject(tabBarItemOrderKey, Value(TabOrder::dictionaryForTitles(titles)));
     }
-    defaults.synchronize();
+    std::ignore = defaults.synchronize();
 }
 
 bool AppDelegate::shouldSelectViewController(TabBarController&, ViewController&)

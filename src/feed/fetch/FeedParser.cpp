@@ -81,6 +81,7 @@ void FeedParser::callDelegate(const std::function<void(FeedParserDelegate&)>& ca
 {
     // The worker waits for the screen, so the screen sees callbacks one at a time, in order.
     RunLoop::main()->runOnMainAndWait([this, &call] {
+        requireMainThread("The feed worker's hand-over to its screen");
         if (auto delegate = m_object.lock())
             call(*delegate);
     });

@@ -7,6 +7,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/QuotedText.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -205,6 +206,7 @@ std::shared_ptr<Feed> FeedArchiver::unarchiveWithTitle(const std::string& title)
 
 void FeedArchiver::archiveWithFeed(const std::shared_ptr<Feed>& feed, const std::string& title)
 {
+    requireMainThread("Copying a feed for its archive");
     if (!feed)
         return;
     // The copy is taken here, on the thread that owns the feed; the background thread never

@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <utility>
 
@@ -10,6 +12,15 @@ namespace kw {
 std::shared_ptr<RunLoop> RunLoop::main()
 {
     return Platform::current()->runLoop();
+}
+
+void requireMainThread(const char* where)
+{
+    if (RunLoop::main()->isMainThread())
+        return;
+    std::fprintf(stderr, "kitewing: %s must run on the main thread, and was called on another\n", where);
+    std::fflush(stderr);
+    std::abort();
 }
 
 void RunLoop::runOnMainAndWait(const Task& task)

@@ -50,6 +50,11 @@ public:
     virtual void quit() = 0;
 };
 
+// Stops the process with a message naming `where` when called off the main thread. For the few
+// entry points whose callers must be on the main thread and where a call from a worker would
+// corrupt state quietly (a screen's data, the view tree, a feed being copied); on in every build.
+void requireMainThread(const char* where);
+
 // A one-shot timer owned by a main-thread object: start() replaces a pending firing, cancel()
 // stops it, destruction cancels it. Use it from the main thread.
 class Timer {

@@ -148,8 +148,10 @@ Status UserDefaults::synchronize()
         snapshot = Value(m_values);
         generation = m_generation;
     }
-    if (auto folder = ensureFolder(m_file.parent_path()); !folder)
+    if (auto folder = ensureFolder(m_file.parent_path()); !folder) {
+        KW_LOG("writing user defaults failed: %@", folder.error());
         return folder;
+    }
     auto written = PropertyList::writeFile(m_file, snapshot, PropertyList::Format::XML);
     if (!written) {
         KW_LOG("writing user defaults failed: %@", written.error());

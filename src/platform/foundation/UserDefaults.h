@@ -48,7 +48,8 @@ public:
     void setDouble(std::string_view key, double value) { setObject(key, Value(value)); }
     void removeObjectForKey(std::string_view key);
 
-    // Writes the file atomically when something changed since the last write.
+    // Writes the file atomically when something changed since the last write. A failure is logged
+    // here, so a caller with nothing more to do about it discards the status (std::ignore = ...).
     Status synchronize();
 
     const std::filesystem::path& file() const { return m_file; }

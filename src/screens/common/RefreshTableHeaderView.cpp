@@ -13,6 +13,7 @@
 #include <ctime>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 namespace kw {
 
@@ -110,7 +111,7 @@ void RefreshTableHeaderView::setCurrentDate()
     m_lastUpdatedLabel->setText(text);
     auto& defaults = UserDefaults::standardUserDefaults();
     defaults.setString(lastRefreshKey, text);
-    defaults.synchronize();
+    std::ignore = defaults.synchronize();
 }
 
 void RefreshTableHeaderView::flipImageAnimated(bool animated)

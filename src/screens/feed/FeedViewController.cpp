@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace kw {
 
@@ -287,7 +288,7 @@ void FeedViewController::feedParserDoneCallback(std::shared_ptr<Feed> feed)
         m_didOnloadRefresh = true;
         auto& defaults = UserDefaults::standardUserDefaults();
         defaults.setString(numStoriesKey(m_tabBarIndex), stringWithFormat("%d", m_feed->entryCount()));
-        defaults.synchronize();
+        std::ignore = defaults.synchronize();
     }
     m_parser = nullptr;
     hideProgressBar();

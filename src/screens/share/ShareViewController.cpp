@@ -24,6 +24,7 @@
 #include "screens/share/ShareTexts.h"
 
 #include <chrono>
+#include <tuple>
 
 namespace kw {
 
@@ -408,7 +409,7 @@ void ShareViewController::logoutOfTwitter()
     }
     auto& defaults = UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(authDataKey);
-    defaults.synchronize();
+    std::ignore = defaults.synchronize();
     m_loginButton->setTitle(std::string(loginTitle));
     setToolbarItems(false, false);
 }
@@ -424,7 +425,7 @@ void ShareViewController::storeCachedTwitterOAuthData(const std::string& data, c
 {
     auto& defaults = UserDefaults::standardUserDefaults();
     defaults.setString(authDataKey, data);
-    defaults.synchronize();
+    std::ignore = defaults.synchronize();
 }
 
 void ShareViewController::authenticatedWithUsername(const std::string& username)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -141,7 +142,7 @@ bool SocialNetworkSession::resume()
         return false;
     if (expires != 0 && expires <= unixTimeNow()) {
         defaults.removeObjectForKey(userDefaultsKey);
-        defaults.synchronize();
+        std::ignore = defaults.synchronize();
         return false;
     }
     m_uid = *uid;
@@ -244,7 +245,7 @@ void SocialNetworkSession::logout()
     m_expires = 0;
     auto& defaults = UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(userDefaultsKey);
-    defaults.synchronize();
+    std::ignore = defaults.synchronize();
     if (auto delegate = m_delegate.lock())
         delegate->sessionDidLogout(*this);
 }

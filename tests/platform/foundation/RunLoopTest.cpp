@@ -1,10 +1,16 @@
+#include "feed/model/Feed.h"
+#include "feed/store/FeedArchiver.h"
+#include "platform/foundation/Result.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/core/Event.h"
+#include "platform/ui/core/Window.h"
 #include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -197,6 +203,42 @@ TEST(RunLoopMain, IsThePlatformsAndAsksForOneToBeInstalled)
             RunLoop::main();
         },
         "no platform installed");
+}
+
+// The checks that stay on in optimised builds: a failed result read as a value, and main-thread
+// entry points called from a worker, stop the process with a message instead of reading memory
+// that holds no value or racing the main thread.
+TEST(RunLoopMain, FaultsThatWouldCorruptStateStopTheProcessWithAMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Result<std::string> failed = Result<std::string>::failure("the disk is full");
+    EXPECT_DEATH((void)failed.value(), "the value of a failed result was read \\(the failure: the disk is full\\)");
+    EXPECT_DEATH((void)failed->size(), "the disk is full");
+    EXPECT_DEATH(
+        {
+            Result<int> none = Result<int>::failure("no number");
+            int n = *none;
+            (void)n;
+        },
+        "no number");
+
+    // The entry points that ask for the main thread, called from a worker.
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    auto feed = Feed::create();
+    struct Case {
+        const char* message;
+        std::function<void()> call;
+    };
+    for (const Case& c : { Case { "Copying a feed for its archive must run on the main thread",
+                                  [&] { FeedArchiver::archiveWithFeed(feed, "News"); } },
+                           Case { "The window's event delivery must run on the main thread", [&] { window->sendEvent(Event({}, 0)); } },
+                           Case { "The window's layout must run on the main thread", [&] { window->prepareForDisplay(); } } }) {
+        SCOPED_TRACE(c.message);
+        EXPECT_DEATH(std::thread(c.call).join(), c.message);
+    }
+    // On the main thread they go through.
+    requireMainThread("Anything");
+    window->prepareForDisplay();
 }
 
 TEST_F(TimerTest, TwentySecondTimerFiresWhenTheClockIsAdvancedTwentySeconds)

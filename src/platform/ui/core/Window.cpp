@@ -28,6 +28,7 @@ Window::~Window()
 
 void Window::sendEvent(const Event& event)
 {
+    requireMainThread("The window's event delivery");
     // Each phase in turn, each view once with all its touches in that phase.
     for (TouchPhase phase : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended, TouchPhase::Cancelled}) {
         std::vector<std::shared_ptr<View>> views;
@@ -162,6 +163,7 @@ void Window::scheduleUpdate()
 
 void Window::prepareForDisplay()
 {
+    requireMainThread("The window's layout");
     Animation::update();
     layoutIfNeeded();
 }
@@ -177,6 +179,7 @@ void Window::viewLeftWindow(View& view)
 
 void Window::display(GraphicsContext& context, const Rect& area)
 {
+    requireMainThread("Drawing the window");
     Rect target = area.intersection(bounds());
     if (target.isEmpty())
         return;
