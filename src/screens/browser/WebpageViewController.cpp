@@ -19,7 +19,9 @@
 #include "platform/ui/drawing/Font.h"
 #include "platform/ui/drawing/Image.h"
 #include "screens/common/NavigationBarPlace.h"
+#include "screens/share/MicroblogShareViewController.h"
 #include "screens/share/ShareViewController.h"
+#include "screens/share/SocialNetworkShareViewController.h"
 
 #include <cctype>
 
@@ -33,11 +35,6 @@ constexpr double navigationBarSlideDuration = 0.5;
 constexpr double fixedSpaceWidth = 20;
 constexpr double forwardButtonWidth = 50;
 constexpr const char* blankPage = "<html></html>";
-constexpr const char* shareOnTwitterTitle = "Share on Twitter";
-constexpr const char* shareOnFacebookTitle = "Share on Facebook";
-constexpr const char* sendInEmailTitle = "Send in Email";
-constexpr const char* addToFavoritesTitle = "Add to Favorites";
-constexpr const char* removeFromFavoritesTitle = "Remove from Favorites";
 
 // Whether the text can be taken as an address at all: not empty, and only the characters an
 // address may hold (escapes written out as %XX). Anything else would make no URL, and so no load.
@@ -177,7 +174,7 @@ void WebpageViewController::viewDidLoad()
     m_makeFavorite = readBoolean(configuration["favorites_tab"]);
 
     // A menu holding nothing but "Cancel" is not worth a button.
-    if (!readBoolean(plist["hide_weblink_button"]) && !menuEntries().empty()) {
+    if (!readBoolean(plist["hide_weblink_button"]) && !shareMenu().empty()) {
         navigationItem().setRightBarButtonItem(
             BarButtonItem::withSystemItem(BarButtonSystemItem::Action, [this](BarButtonItem&) { actionButtonTapped(); }));
         if (auto* navigation = navigationController())
@@ -320,18 +317,15 @@ void WebpageViewController::openInExternalBrowser()
     Application::shared().openURL(m_entryURL);
 }
 
-std::vector<std::string> WebpageViewController::menuEntries() const
+ShareMenu WebpageViewController::shareMenu() const
 {
-    std::vector<std::string> entries;
-    if (m_shareTwitter)
-        entries.push_back(shareOnTwitterTitle);
-    if (m_shareFacebook)
-        entries.push_back(shareOnFacebookTitle);
-    if (m_shareEmail)
-        entries.push_back(sendInEmailTitle);
-    if (m_makeFavorite)
-        entries.push_back(m_entry && m_entry->isSaved() ? removeFromFavoritesTitle : addToFavoritesTitle);
-    return entries;
+    ShareMenu::Choices choices;
+    choices.microblog = m_shareTwitter;
+    choices.socialNetwork = m_shareFacebook;
+    choices.email = m_shareEmail;
+    choices.favorites = m_makeFavorite;
+    choices.saved = m_entry && m_entry->isSaved();
+    return ShareMenu(choices);
 }
 
 void WebpageViewController::presentModalScreen(std::shared_ptr<ViewController> screen)
@@ -342,8 +336,8 @@ void WebpageViewController::presentModalScreen(std::shared_ptr<ViewController> s
 
 void WebpageViewController::actionButtonTapped()
 {
-    m_actionSheet = ActionSheet::create(std::string(), std::static_pointer_cast<ActionSheetDelegate>(self()), std::string("Cancel"),
-                                        std::nullopt, menuEntries());
+    m_shareMenu = shareMenu();
+    m_actionSheet = m_shareMenu.actionSheet(std::static_pointer_cast<ActionSheetDelegate>(self()));
     m_actionSheet->showInView(*view());
 }
 
@@ -351,22 +345,33 @@ void WebpageViewController::clickedButtonAtIndex(ActionSheet& actionSheet, int b
 {
     if (m_actionSheet.get() == &actionSheet)
         m_actionSheet = nullptr;
-    std::string title = actionSheet.buttonTitleAtIndex(buttonIndex);
+    // "Cancel" only closes the menu.
+    auto action = m_shareMenu.actionAt(buttonIndex);
+    if (!action)
+        return;
     // A browser opened without an entry (a feed without that story any more) shares the address
     // under no title.
     auto entry = m_entry ? m_entry : Entry::create();
-    if (title == shareOnTwitterTitle) {
+    switch (*action) {
+    case ShareMenuAction::ShareOnMicroblog:
         if (!m_twitterShareController)
-            m_twitterShareController = ShareViewController::twitterScreen(*entry, m_entryURL);
+            m_twitterShareController = ShareViewController::microblogScreen(*entry, m_entryURL);
         presentModalScreen(m_twitterShareController);
-    } else if (title == shareOnFacebookTitle) {
+        break;
+    case ShareMenuAction::ShareOnSocialNetwork:
         if (!m_facebookShareController)
-            m_facebookShareController = ShareViewController::facebookScreen(*entry, m_entryURL);
+            m_facebookShareController = ShareViewController::socialNetworkScreen(*entry, m_entryURL);
         presentModalScreen(m_facebookShareController);
-    } else if (title == sendInEmailTitle) {
+        break;
+    case ShareMenuAction::SendInEmail:
         presentModalScreen(ShareViewController::shareMail(*entry, m_entryURL, std::static_pointer_cast<MailComposeViewControllerDelegate>(self())));
+        break;
+    case ShareMenuAction::ViewInBrowser:
+    case ShareMenuAction::AddToFavorites:
+    case ShareMenuAction::RemoveFromFavorites:
+        // The browser's menu has no "View in Browser"; the favourites entries only close the menu.
+        break;
     }
-    // The favourites entries and "Cancel" only close the menu.
 }
 
 void WebpageViewController::mailComposeControllerDidFinish(MailComposeViewController&, MailComposeResult)

@@ -4,6 +4,7 @@
 #include "platform/ui/alerts/MailComposeViewController.h"
 #include "platform/ui/containers/ViewController.h"
 #include "platform/ui/web/WebView.h"
+#include "screens/share/ShareMenu.h"
 
 #include <memory>
 #include <optional>
@@ -17,7 +18,8 @@ class BarButtonItem;
 class Entry;
 class Feed;
 class Label;
-class ShareViewController;
+class MicroblogShareViewController;
+class SocialNetworkShareViewController;
 class Toolbar;
 
 // The in-app browser: one web address below the header bar, a toolbar with back, forward,
@@ -85,13 +87,12 @@ public:
     // page stays for when it is dismissed.
     void presentModalScreen(std::shared_ptr<ViewController> screen);
 
-    // The entries the action menu offers now, in order (without "Cancel"): the sharing entries
-    // and the favourites entry, by their flags. The button is shown only when the menu has
-    // something to offer.
-    std::vector<std::string> menuEntries() const;
+    // The action menu as it would show now: the sharing entries and the favourites entry, by
+    // their flags. The button is shown only when the menu has something to offer.
+    ShareMenu shareMenu() const;
     // The share screens, made on first use and kept across openings.
-    const std::shared_ptr<ShareViewController>& twitterShareController() const { return m_twitterShareController; }
-    const std::shared_ptr<ShareViewController>& facebookShareController() const { return m_facebookShareController; }
+    const std::shared_ptr<MicroblogShareViewController>& twitterShareController() const { return m_twitterShareController; }
+    const std::shared_ptr<SocialNetworkShareViewController>& facebookShareController() const { return m_facebookShareController; }
     bool shareTwitter() const { return m_shareTwitter; }
     bool shareFacebook() const { return m_shareFacebook; }
     bool shareEmail() const { return m_shareEmail; }
@@ -142,8 +143,10 @@ private:
     std::shared_ptr<BarButtonItem> m_reloadButton;
     std::shared_ptr<Toolbar> m_toolbar;
     std::shared_ptr<ActionSheet> m_actionSheet;
-    std::shared_ptr<ShareViewController> m_twitterShareController;
-    std::shared_ptr<ShareViewController> m_facebookShareController;
+    // The menu that sheet shows.
+    ShareMenu m_shareMenu;
+    std::shared_ptr<MicroblogShareViewController> m_twitterShareController;
+    std::shared_ptr<SocialNetworkShareViewController> m_facebookShareController;
     bool m_shareTwitter = false;
     bool m_shareFacebook = false;
     bool m_shareEmail = false;

@@ -25,7 +25,9 @@
 #include "screens/common/NavigationBarPlace.h"
 #include "screens/common/SnoopWindow.h"
 #include "screens/media/MoviePlayerController.h"
+#include "screens/share/MicroblogShareViewController.h"
 #include "screens/share/ShareViewController.h"
+#include "screens/share/SocialNetworkShareViewController.h"
 
 namespace kw {
 
@@ -34,12 +36,6 @@ namespace {
 double s_navBarStartPosition = 20;
 
 constexpr double barSlideDuration = 0.5;
-constexpr const char* viewInBrowserTitle = "View in Browser";
-constexpr const char* shareOnTwitterTitle = "Share on Twitter";
-constexpr const char* shareOnFacebookTitle = "Share on Facebook";
-constexpr const char* sendInEmailTitle = "Send in Email";
-constexpr const char* addToFavoritesTitle = "Add to Favorites";
-constexpr const char* removeFromFavoritesTitle = "Remove from Favorites";
 
 // Where the app sends addresses of the application store instead of the in-app browser, and the
 // service that renders pages for small screens: settings of services.plist.
@@ -326,52 +322,58 @@ void EntryViewController::webViewDidFinishLoad(WebView& webView)
     }
 }
 
-std::vector<std::string> EntryViewController::menuTitles() const
+ShareMenu EntryViewController::shareMenu() const
 {
-    std::vector<std::string> titles;
-    if (m_shareWeblink)
-        titles.push_back(viewInBrowserTitle);
-    if (m_shareTwitter)
-        titles.push_back(shareOnTwitterTitle);
-    if (m_shareFacebook)
-        titles.push_back(shareOnFacebookTitle);
-    if (m_shareEmail)
-        titles.push_back(sendInEmailTitle);
-    if (m_makeFavorite)
-        titles.push_back(m_entry && m_entry->isSaved() ? removeFromFavoritesTitle : addToFavoritesTitle);
-    return titles;
+    ShareMenu::Choices choices;
+    choices.viewInBrowser = m_shareWeblink;
+    choices.microblog = m_shareTwitter;
+    choices.socialNetwork = m_shareFacebook;
+    choices.email = m_shareEmail;
+    choices.favorites = m_makeFavorite;
+    choices.saved = m_entry && m_entry->isSaved();
+    return ShareMenu(choices);
 }
 
 void EntryViewController::actionButtonTapped()
 {
-    m_actionSheet = ActionSheet::create(std::string(), std::static_pointer_cast<ActionSheetDelegate>(
-                                                           std::static_pointer_cast<EntryViewController>(shared_from_this())),
-                                        "Cancel", std::nullopt, menuTitles());
+    m_shareMenu = shareMenu();
+    m_actionSheet = m_shareMenu.actionSheet(std::static_pointer_cast<ActionSheetDelegate>(std::static_pointer_cast<EntryViewController>(shared_from_this())));
     m_actionSheet->showInView(*view());
 }
 
-void EntryViewController::clickedButtonAtIndex(ActionSheet& actionSheet, int buttonIndex)
+void EntryViewController::clickedButtonAtIndex(ActionSheet&, int buttonIndex)
 {
     if (!hasLinks(*m_entry))
         return;
-    std::string title = actionSheet.buttonTitleAtIndex(buttonIndex);
+    auto action = m_shareMenu.actionAt(buttonIndex);
+    if (!action)
+        return;
     auto& first = m_entry->links()->front();
     std::string address = first ? first->href().value_or("") : std::string();
-    if (title == viewInBrowserTitle) {
+    switch (*action) {
+    case ShareMenuAction::ViewInBrowser:
         webLinkPressed();
-    } else if (title == shareOnTwitterTitle) {
+        break;
+    case ShareMenuAction::ShareOnMicroblog:
         if (!m_twitterShareController)
-            m_twitterShareController = ShareViewController::twitterScreen(*m_entry, address);
+            m_twitterShareController = ShareViewController::microblogScreen(*m_entry, address);
         presentModalViewController(m_twitterShareController, true);
-    } else if (title == shareOnFacebookTitle) {
+        break;
+    case ShareMenuAction::ShareOnSocialNetwork:
         if (!m_facebookShareController)
-            m_facebookShareController = ShareViewController::facebookScreen(*m_entry, address);
+            m_facebookShareController = ShareViewController::socialNetworkScreen(*m_entry, address);
         presentModalViewController(m_facebookShareController, true);
-    } else if (title == sendInEmailTitle) {
+        break;
+    case ShareMenuAction::SendInEmail: {
         auto self = std::static_pointer_cast<EntryViewController>(shared_from_this());
         presentModalViewController(ShareViewController::shareMail(*m_entry, address, std::static_pointer_cast<MailComposeViewControllerDelegate>(self)), true);
+        break;
     }
-    // The favourites entries only close the menu: what recording a favourite means is not settled.
+    case ShareMenuAction::AddToFavorites:
+    case ShareMenuAction::RemoveFromFavorites:
+        // The favourites entries only close the menu: what recording a favourite means is not settled.
+        break;
+    }
 }
 
 void EntryViewController::mailComposeControllerDidFinish(MailComposeViewController&, MailComposeResult)

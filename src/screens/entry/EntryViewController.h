@@ -6,6 +6,7 @@
 #include "platform/ui/web/WebView.h"
 #include "screens/common/MasterController.h"
 #include "screens/entry/EntryPage.h"
+#include "screens/share/ShareMenu.h"
 
 #include <memory>
 #include <optional>
@@ -17,8 +18,9 @@ namespace kw {
 class BarButtonItem;
 class Entry;
 class Feed;
+class MicroblogShareViewController;
 class SegmentedControl;
-class ShareViewController;
+class SocialNetworkShareViewController;
 class View;
 
 // One feed entry as an HTML page in a module tab's navigation stack. Around the page: the shared
@@ -69,16 +71,16 @@ public:
     bool shareEmail() const { return m_shareEmail; }
     bool makeFavorite() const { return m_makeFavorite; }
     // The share screens, made on first use and kept for the screen's life.
-    const std::shared_ptr<ShareViewController>& twitterShareController() const { return m_twitterShareController; }
-    const std::shared_ptr<ShareViewController>& facebookShareController() const { return m_facebookShareController; }
+    const std::shared_ptr<MicroblogShareViewController>& twitterShareController() const { return m_twitterShareController; }
+    const std::shared_ptr<SocialNetworkShareViewController>& facebookShareController() const { return m_facebookShareController; }
 
     // The layout pass: frames, the shared player's view into the strip, the page rebuilt and
     // reloaded, and (on every pass but the first) the page's remembered offset restored.
     void resize();
     // Builds the page and loads it with its base address.
     void resizeWebpage();
-    // The entries the action menu offers now, in order (without "Cancel").
-    std::vector<std::string> menuTitles() const;
+    // The action menu as it would show now.
+    ShareMenu shareMenu() const;
     void actionButtonTapped();
     // "View in Browser": the entry's first link in the in-app browser, when there is a network.
     void webLinkPressed();
@@ -128,8 +130,10 @@ private:
     std::shared_ptr<SegmentedControl> m_changePageButton;
     std::shared_ptr<BarButtonItem> m_actionButton;
     std::shared_ptr<ActionSheet> m_actionSheet;
-    std::shared_ptr<ShareViewController> m_twitterShareController;
-    std::shared_ptr<ShareViewController> m_facebookShareController;
+    // The menu that sheet shows.
+    ShareMenu m_shareMenu;
+    std::shared_ptr<MicroblogShareViewController> m_twitterShareController;
+    std::shared_ptr<SocialNetworkShareViewController> m_facebookShareController;
     int m_scrollPosition = 0;
     // The offset to restore once the reloaded page has finished loading.
     std::optional<int> m_pendingScroll;

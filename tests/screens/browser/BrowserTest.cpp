@@ -27,7 +27,10 @@
 #include "platform/ui/core/Animation.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/Window.h"
+#include "screens/share/MicroblogShareViewController.h"
 #include "screens/share/ShareViewController.h"
+#include "screens/share/SocialNetworkShareViewController.h"
+#include "support/ShareScreenAccess.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,6 +38,8 @@
 
 namespace kw {
 namespace {
+
+using Access = test::ShareScreenAccess;
 
 HeadlessWebView& engineOf(WebView& view)
 {
@@ -328,7 +333,7 @@ TEST_F(BrowserTest, TheMenuFollowsTheFlags)
         start();
         open("http://127.0.0.1:9/story");
         browser->entry()->setIsSaved(c.saved);
-        EXPECT_EQ(browser->menuEntries(), c.menu);
+        EXPECT_EQ(browser->shareMenu().titles(), c.menu);
         EXPECT_EQ(bool(browser->navigationItem().rightBarButtonItem()), !c.menu.empty() && !c.hidden);
 
         browser->actionButtonTapped();
@@ -382,8 +387,8 @@ TEST_F(BrowserTest, TheMenuEntriesShareThePage)
     ASSERT_TRUE(twitter);
     EXPECT_EQ(browser->modalViewController(), twitter);
     EXPECT_TRUE(browser->toModalView());
-    EXPECT_EQ(twitter->shareServiceType(), 0);
-    EXPECT_EQ(twitter->linkUrl(), std::optional<std::string>("http://127.0.0.1:9/story?a=1&b=2"));
+    EXPECT_EQ(twitter->service(), ShareService::Microblog);
+    EXPECT_EQ(Access::linkUrl(*twitter), std::optional<std::string>("http://127.0.0.1:9/story?a=1&b=2"));
     twitter->cancel();
     screen.wait(0.5);
     EXPECT_FALSE(browser->modalViewController());
@@ -395,7 +400,7 @@ TEST_F(BrowserTest, TheMenuEntriesShareThePage)
     open("http://127.0.0.1:9/other");
     choose("Share on Twitter");
     EXPECT_EQ(browser->modalViewController(), twitter);
-    EXPECT_EQ(twitter->linkUrl(), std::optional<std::string>("http://127.0.0.1:9/story?a=1&b=2"));
+    EXPECT_EQ(Access::linkUrl(*twitter), std::optional<std::string>("http://127.0.0.1:9/story?a=1&b=2"));
     twitter->cancel();
     screen.wait(0.5);
 
@@ -405,13 +410,13 @@ TEST_F(BrowserTest, TheMenuEntriesShareThePage)
     auto facebook = browser->facebookShareController();
     ASSERT_TRUE(facebook);
     EXPECT_EQ(browser->modalViewController(), facebook);
-    EXPECT_EQ(facebook->shareServiceType(), 1);
-    EXPECT_EQ(facebook->apiKey(), "0123456789abcdef0123456789abcdef");
-    EXPECT_EQ(facebook->apiSecret().size(), 32u);
-    EXPECT_EQ(facebook->thumbnailURL(), "http://127.0.0.1:9/t.jpg");
-    EXPECT_EQ(facebook->description(), std::string(100, 'd') + "...");
-    EXPECT_EQ(facebook->linkTitle(), std::optional<std::string>("A story"));
-    EXPECT_EQ(facebook->linkUrl(), std::optional<std::string>("http://127.0.0.1:9/other"));
+    EXPECT_EQ(facebook->service(), ShareService::SocialNetwork);
+    EXPECT_EQ(Access::apiKey(*facebook), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(Access::apiSecret(*facebook).size(), 32u);
+    EXPECT_EQ(Access::thumbnailURL(*facebook), "http://127.0.0.1:9/t.jpg");
+    EXPECT_EQ(Access::description(*facebook), std::string(100, 'd') + "...");
+    EXPECT_EQ(Access::linkTitle(*facebook), std::optional<std::string>("A story"));
+    EXPECT_EQ(Access::linkUrl(*facebook), std::optional<std::string>("http://127.0.0.1:9/other"));
     facebook->cancel();
     test::social::closeServiceDialogs(*screen.window());
     screen.wait(0.5);

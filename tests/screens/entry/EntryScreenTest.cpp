@@ -29,7 +29,10 @@
 #include "screens/common/SnoopWindow.h"
 #include "screens/media/FullScreenMovieViewController.h"
 #include "screens/media/MoviePlayerController.h"
+#include "screens/share/MicroblogShareViewController.h"
 #include "screens/share/ShareViewController.h"
+#include "screens/share/SocialNetworkShareViewController.h"
+#include "support/ShareScreenAccess.h"
 #include "support/MainLoop.h"
 #include "support/StrangeAddresses.h"
 #include "support/TempBundle.h"
@@ -42,6 +45,8 @@
 
 namespace kw {
 namespace {
+
+using Access = test::ShareScreenAccess;
 
 Value configuration(Dictionary extra = {}, bool withSection = true)
 {
@@ -235,7 +240,7 @@ TEST_F(EntryScreenTest, ActionButtonAndMenu)
         auto entryScreen = open(1);
         EXPECT_EQ(bool(entryScreen->actionButton()), c.button);
         EXPECT_EQ(bool(entryScreen->navigationItem().rightBarButtonItem()), c.onBar);
-        EXPECT_EQ(entryScreen->menuTitles(), c.menu);
+        EXPECT_EQ(entryScreen->shareMenu().titles(), c.menu);
         if (c.name == std::string("all flags")) {
             EXPECT_TRUE(entryScreen->shareTwitter() && entryScreen->shareFacebook() && entryScreen->shareEmail() && entryScreen->makeFavorite());
         }
@@ -285,8 +290,8 @@ TEST_F(EntryScreenTest, SharingEntries)
     auto twitter = entryScreen->twitterShareController();
     ASSERT_TRUE(twitter);
     EXPECT_EQ(entryScreen->modalViewController(), twitter);
-    EXPECT_EQ(twitter->linkTitle(), std::optional<std::string>("Story 2"));
-    EXPECT_EQ(twitter->linkUrl(), std::optional<std::string>("http://gazette.example/2"));
+    EXPECT_EQ(Access::linkTitle(*twitter), std::optional<std::string>("Story 2"));
+    EXPECT_EQ(Access::linkUrl(*twitter), std::optional<std::string>("http://gazette.example/2"));
     twitter->cancel();
     screen.wait(0.5);
     EXPECT_FALSE(entryScreen->modalViewController());

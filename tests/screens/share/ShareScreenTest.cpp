@@ -1,6 +1,9 @@
+#include "screens/share/MicroblogShareViewController.h"
 #include "screens/share/ShareViewController.h"
+#include "screens/share/SocialNetworkShareViewController.h"
 
 #include "screens/common/ViewsFixture.h"
+#include "support/ShareScreenAccess.h"
 #include "support/SocialServices.h"
 #include "support/TempBundle.h"
 #include "support/TestHTTPServer.h"
@@ -37,6 +40,7 @@ namespace kw {
 namespace {
 
 using test::TestHTTPServer;
+using Access = test::ShareScreenAccess;
 
 constexpr const char* bitlyAnswer = "<?xml version=\"1.0\"?><bitly><errorCode>0</errorCode><results><nodeKeyVal>"
                                     "<userHash>a1</userHash><shortUrl>http://bit.ly/a1B2</shortUrl></nodeKeyVal></results></bitly>";
@@ -89,7 +93,8 @@ protected:
     }
     std::vector<TestHTTPServer::Request> requests() { return server.requests(); }
 
-    std::shared_ptr<ShareViewController> present(std::shared_ptr<ShareViewController> share)
+    template<typename Screen>
+    std::shared_ptr<Screen> present(std::shared_ptr<Screen> share)
     {
         root->presentModalViewController(share, true);
         screen.wait(0.5);
@@ -98,7 +103,7 @@ protected:
     // Until the shortener's answer (or failure) has been taken in.
     void waitForShortening(ShareViewController& share)
     {
-        ASSERT_TRUE(platform.runUntil([&] { return !share.toolBar()->items().empty() || !root->modalViewController(); }));
+        ASSERT_TRUE(platform.runUntil([&] { return !Access::toolBar(share)->items().empty() || !root->modalViewController(); }));
         screen.settle();
     }
     static std::vector<std::string> itemTitles(const Toolbar& toolbar)
@@ -175,7 +180,7 @@ TEST_F(ShareScreenTest, ShorteningTheAddress)
         answer(c.status, c.body);
         LogCapture capture;
         auto requestsBefore = requests().size();
-        auto share = present(ShareViewController::create(ShareViewController::twitterService, std::string("River rises"), longURL));
+        auto share = present(MicroblogShareViewController::create(std::string("River rises"), longURL));
         waitForShortening(*share);
 
         auto sent = requests();
@@ -189,9 +194,9 @@ TEST_F(ShareScreenTest, ShorteningTheAddress)
         EXPECT_EQ(oauth::formValue(query, "apiKey"), std::string("R_0123456789abcdef0123456789abcdef"));
         EXPECT_EQ(oauth::formValue(query, "format"), std::string("xml"));
 
-        EXPECT_EQ(share->defaultURL(), longURL);
-        EXPECT_EQ(share->messageView()->text(), "River rises: " + c.address);
-        EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
+        EXPECT_EQ(Access::defaultURL(*share), longURL);
+        EXPECT_EQ(Access::messageView(*share)->text(), "River rises: " + c.address);
+        EXPECT_EQ(itemTitles(*Access::toolBar(*share)), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
         auto messages = capture.messages();
         EXPECT_NE(std::find(messages.begin(), messages.end(), "  SHAREVIEWCONROLLER - Bitly response is [" + c.address + "]"), messages.end());
         EXPECT_NE(std::find(messages.begin(), messages.end(), "FINISHING SETUP"), messages.end());
@@ -217,7 +222,7 @@ TEST_F(ShareScreenTest, ShorteningThatFailsClosesTheScreen)
     };
     const Case cases[] = {
         {"hangs up", hangsUp.url(""), 0},
-        {"never answers", server.url("/silent"), ShareViewController::shorteningTimeout},
+        {"never answers", server.url("/silent"), MicroblogShareViewController::shorteningTimeout},
         {"answers too much", server.url(""), 0, "<bitly>" + std::string(16 * 1024, ' ') + "</bitly>"},
     };
     for (auto& c : cases) {
@@ -225,7 +230,7 @@ TEST_F(ShareScreenTest, ShorteningThatFailsClosesTheScreen)
         setService("BITLY_URL", c.base);
         answer(200, c.answer);
         LogCapture capture;
-        auto share = present(ShareViewController::create(ShareViewController::twitterService, std::string("River rises"),
+        auto share = present(MicroblogShareViewController::create(std::string("River rises"),
                                                          std::string("http://gazette.example/long/address")));
         if (c.wait > 0) {
             screen.wait(c.wait - 1);
@@ -240,7 +245,7 @@ TEST_F(ShareScreenTest, ShorteningThatFailsClosesTheScreen)
         EXPECT_FALSE(root->modalViewController());
         auto messages = capture.messages();
         EXPECT_EQ(std::count(messages.begin(), messages.end(), " receivedDataError in ShareViewController."), 1);
-        EXPECT_TRUE(share->toolBar()->items().empty());
+        EXPECT_TRUE(Access::toolBar(*share)->items().empty());
         EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](auto& m) { return m.rfind(" URL to send bitly [", 0) == 0; }));
         EXPECT_EQ(test::social::linesQuoting(capture, {"R_0123456789abcdef0123456789abcdef"}), std::vector<std::string> {});
     }
@@ -251,8 +256,8 @@ TEST_F(ShareScreenTest, ShorteningThatFailsClosesTheScreen)
 // share screen's bar): its buttons do nothing rather than call into the screen.
 TEST_F(ShareScreenTest, ButtonsOutlivingTheScreenDoNothing)
 {
-    auto share = present(ShareViewController::create(ShareViewController::twitterService, std::string("Title"), std::string("http://g.x/1")));
-    std::vector<std::shared_ptr<BarButtonItem>> buttons {share->sendButton(), share->cancelButton(), share->loginButton()};
+    auto share = present(MicroblogShareViewController::create(std::string("Title"), std::string("http://g.x/1")));
+    std::vector<std::shared_ptr<BarButtonItem>> buttons {Access::sendButton(*share), Access::cancelButton(*share), Access::loginButton(*share)};
     root->dismissModalViewControllerAnimated(false);
     screen.settle();
     std::weak_ptr<ShareViewController> gone = share;
@@ -282,29 +287,29 @@ TEST_F(ShareScreenTest, TheTweetText)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto before = requests().size();
-        auto share = present(ShareViewController::create(ShareViewController::twitterService, c.title, c.address));
+        auto share = present(MicroblogShareViewController::create(c.title, c.address));
         waitForShortening(*share);
         EXPECT_EQ(requests().size() - before, c.shortened ? 1u : 0u);
-        EXPECT_EQ(share->messageView()->text(), c.text);
+        EXPECT_EQ(Access::messageView(*share)->text(), c.text);
         share->cancel();
         screen.wait(0.5);
     }
     // With a 1-character address the shortener sends back a longer one: its own answer decides.
     answer(200, "<bitly><results><nodeKeyVal><shortUrl>h</shortUrl></nodeKeyVal></results></bitly>");
-    auto share = present(ShareViewController::create(ShareViewController::twitterService, std::string(150, 't'), std::string("h")));
+    auto share = present(MicroblogShareViewController::create(std::string(150, 't'), std::string("h")));
     waitForShortening(*share);
-    EXPECT_EQ(share->messageView()->text(), std::string(134, 't') + "...: h");
-    EXPECT_EQ(share->characterCountLabel()->text(), "140");
-    EXPECT_EQ(share->linkTitle(), std::string(134, 't') + "...");
+    EXPECT_EQ(Access::messageView(*share)->text(), std::string(134, 't') + "...: h");
+    EXPECT_EQ(Access::characterCountLabel(*share)->text(), "140");
+    EXPECT_EQ(Access::linkTitle(*share), std::string(134, 't') + "...");
 
     // Typing past 140 characters keeps the first 140, counted as characters.
     screen.type("\xC3\xA9\xC3\xA9");
-    EXPECT_EQ(share->messageView()->text(), std::string(134, 't') + "...: h");
-    EXPECT_EQ(share->characterCountLabel()->text(), "140");
-    share->messageView()->setText("short");
+    EXPECT_EQ(Access::messageView(*share)->text(), std::string(134, 't') + "...: h");
+    EXPECT_EQ(Access::characterCountLabel(*share)->text(), "140");
+    Access::messageView(*share)->setText("short");
     screen.type("\xE2\x82\xAC");
-    EXPECT_EQ(share->messageView()->text(), "short\xE2\x82\xAC");
-    EXPECT_EQ(share->characterCountLabel()->text(), "6");
+    EXPECT_EQ(Access::messageView(*share)->text(), "short\xE2\x82\xAC");
+    EXPECT_EQ(Access::characterCountLabel(*share)->text(), "6");
     share->cancel();
     screen.wait(0.5);
 }
@@ -327,7 +332,7 @@ TEST_F(ShareScreenTest, InvalidData)
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto shownBefore = alerts().shown().size();
-        auto share = present(ShareViewController::create(ShareViewController::twitterService, c.title, c.url));
+        auto share = present(MicroblogShareViewController::create(c.title, c.url));
         ASSERT_EQ(alerts().shown().size() - shownBefore, c.alert ? 1u : 0u);
         if (!c.alert) {
             share->cancel();
@@ -351,26 +356,26 @@ TEST_F(ShareScreenTest, InvalidData)
 TEST_F(ShareScreenTest, SigningOutOfTwitter)
 {
     auto& defaults = UserDefaults::standardUserDefaults();
-    defaults.setString(ShareViewController::authDataKey, "oauth_token=t&oauth_token_secret=s&screen_name=ann");
+    defaults.setString(MicroblogShareViewController::authDataKey, "oauth_token=t&oauth_token_secret=s&screen_name=ann");
     cookies().setCookie({"session", "1", "127.0.0.1", "/oauth"});
     cookies().setCookie({"other", "2", "127.0.0.1", "/elsewhere"});
     Application::shared().setStatusBarHidden(true);
 
-    auto share = present(ShareViewController::create(ShareViewController::twitterService, std::string("Title"), std::string("http://g.x/1")));
-    EXPECT_TRUE(share->hiddenStatusBar());
+    auto share = present(MicroblogShareViewController::create(std::string("Title"), std::string("http://g.x/1")));
+    EXPECT_TRUE(Access::hiddenStatusBar(*share));
     EXPECT_TRUE(share->isLoggedInToTwitter());
-    EXPECT_EQ(share->toolBar()->frame(), (Rect {0, 20, 320, 44}));
-    EXPECT_EQ(share->messageView()->frame(), (Rect {0, 74, 320, 190}));
-    EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"Logout of Twitter", "-", "Post Tweet", "Cancel"}));
+    EXPECT_EQ(Access::toolBar(*share)->frame(), (Rect {0, 20, 320, 44}));
+    EXPECT_EQ(Access::messageView(*share)->frame(), (Rect {0, 74, 320, 190}));
+    EXPECT_EQ(itemTitles(*Access::toolBar(*share)), (std::vector<std::string> {"Logout of Twitter", "-", "Post Tweet", "Cancel"}));
     EXPECT_EQ(share->cachedTwitterOAuthDataForUsername("ann"), "oauth_token=t&oauth_token_secret=s&screen_name=ann");
     Application::shared().setStatusBarHidden(false);
 
     share->twitterLoginTapped();
     screen.wait(0.5);
     EXPECT_FALSE(share->isLoggedInToTwitter());
-    EXPECT_FALSE(defaults.stringForKey(ShareViewController::authDataKey));
+    EXPECT_FALSE(defaults.stringForKey(MicroblogShareViewController::authDataKey));
     EXPECT_EQ(share->cachedTwitterOAuthDataForUsername("ann"), "");
-    EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
+    EXPECT_EQ(itemTitles(*Access::toolBar(*share)), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
     ASSERT_EQ(cookies().cookies().size(), 1u);
     EXPECT_EQ(cookies().cookies()[0].name, "other");
     share->cancel();
@@ -378,18 +383,18 @@ TEST_F(ShareScreenTest, SigningOutOfTwitter)
     EXPECT_TRUE(Application::shared().isStatusBarHidden()) << "back as it was when the screen was made";
     Application::shared().setStatusBarHidden(false);
 
-    auto next = present(ShareViewController::create(ShareViewController::twitterService, std::string("Title"), std::string("http://g.x/1")));
+    auto next = present(MicroblogShareViewController::create(std::string("Title"), std::string("http://g.x/1")));
     EXPECT_FALSE(next->isLoggedInToTwitter());
-    EXPECT_EQ(next->toolBar()->frame(), (Rect {0, 0, 320, 44}));
-    EXPECT_EQ(next->messageView()->frame(), (Rect {0, 74, 320, 170}));
-    EXPECT_EQ(itemTitles(*next->toolBar()), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
+    EXPECT_EQ(Access::toolBar(*next)->frame(), (Rect {0, 0, 320, 44}));
+    EXPECT_EQ(Access::messageView(*next)->frame(), (Rect {0, 74, 320, 170}));
+    EXPECT_EQ(itemTitles(*Access::toolBar(*next)), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
 
     // Signing in (as the sign-in screen reports it) stores the data and shows the send button.
     next->storeCachedTwitterOAuthData("oauth_token=u&oauth_token_secret=v", "bob");
     next->authenticatedWithUsername("bob");
     screen.wait(0.5);
-    EXPECT_EQ(defaults.stringForKey(ShareViewController::authDataKey), std::optional<std::string>("oauth_token=u&oauth_token_secret=v"));
-    EXPECT_EQ(itemTitles(*next->toolBar()), (std::vector<std::string> {"Logout of Twitter", "-", "Post Tweet", "Cancel"}));
+    EXPECT_EQ(defaults.stringForKey(MicroblogShareViewController::authDataKey), std::optional<std::string>("oauth_token=u&oauth_token_secret=v"));
+    EXPECT_EQ(itemTitles(*Access::toolBar(*next)), (std::vector<std::string> {"Logout of Twitter", "-", "Post Tweet", "Cancel"}));
     snapshot("share-twitter");
     next->cancel();
     screen.wait(0.5);
@@ -420,35 +425,35 @@ TEST_F(ShareScreenTest, FacebookPreview)
                                                        Dictionary {{"api_key", key}, {"uid", std::int64_t(4242)}, {"session_key", "sk"},
                                                                    {"secret", "ss"}, {"expires", 0}});
         auto callsBefore = restCalls();
-        auto share = ShareViewController::create(ShareViewController::facebookService, std::string("River rises"),
+        auto share = SocialNetworkShareViewController::create(std::string("River rises"),
                                                  std::string("http://gazette.example/1"), key, std::string(32, 'b'), std::int64_t(7));
         share->setDescription("The valley's river rose overnight.");
         present(share);
-        EXPECT_EQ(share->facebookTemplateId(), 7);
-        EXPECT_EQ(share->messageTitleLabel()->text(), "  Enter additional Facebook comments...");
+        EXPECT_EQ(Access::facebookTemplateId(*share), 7);
+        EXPECT_EQ(Access::messageTitleLabel(*share)->text(), "  Enter additional Facebook comments...");
         ASSERT_TRUE(platform.runUntil([&] { return restCalls() > callsBefore; }));
         // The server has the query; its answer may still be on its way.
         if (c.preview)
-            ASSERT_TRUE(platform.runUntil([&] { return !share->staticUpdateLabel()->text().empty(); }));
+            ASSERT_TRUE(platform.runUntil([&] { return !Access::staticUpdateLabel(*share)->text().empty(); }));
         else
             platform.runUntil([] { return false; }, std::chrono::milliseconds(200));
         screen.wait(0.5);
         Animation::finishAll();
-        EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"(view)", "-", "Post to Facebook", "Cancel"}));
+        EXPECT_EQ(itemTitles(*Access::toolBar(*share)), (std::vector<std::string> {"(view)", "-", "Post to Facebook", "Cancel"}));
         auto call = requests().back();
         auto fields = oauth::formDecode(call.body);
         EXPECT_EQ(oauth::formValue(fields, "method"), std::string("facebook.fql.query"));
         EXPECT_EQ(oauth::formValue(fields, "query"), std::string("SELECT first_name FROM user WHERE uid = 4242"));
         if (c.preview) {
-            EXPECT_EQ(share->staticUpdateLabel()->text(), "  Message Preview:\n  \"Ann shared this link: River rises\"");
-            EXPECT_EQ(share->staticUpdateLabel()->frame(), (Rect {0, 44, 320, 50}));
-            EXPECT_EQ(share->messageTitleLabel()->frame(), (Rect {0, 94, 320, 30}));
-            EXPECT_EQ(share->messageView()->frame(), (Rect {0, 124, 320, 120}));
+            EXPECT_EQ(Access::staticUpdateLabel(*share)->text(), "  Message Preview:\n  \"Ann shared this link: River rises\"");
+            EXPECT_EQ(Access::staticUpdateLabel(*share)->frame(), (Rect {0, 44, 320, 50}));
+            EXPECT_EQ(Access::messageTitleLabel(*share)->frame(), (Rect {0, 94, 320, 30}));
+            EXPECT_EQ(Access::messageView(*share)->frame(), (Rect {0, 124, 320, 120}));
             snapshot("share-facebook");
         } else {
-            EXPECT_EQ(share->staticUpdateLabel()->text(), "");
-            EXPECT_EQ(share->messageTitleLabel()->frame(), (Rect {0, 44, 320, 30}));
-            EXPECT_EQ(share->messageView()->frame(), (Rect {0, 74, 320, 170}));
+            EXPECT_EQ(Access::staticUpdateLabel(*share)->text(), "");
+            EXPECT_EQ(Access::messageTitleLabel(*share)->frame(), (Rect {0, 44, 320, 30}));
+            EXPECT_EQ(Access::messageView(*share)->frame(), (Rect {0, 74, 320, 170}));
         }
         share->cancel();
         screen.wait(0.5);
@@ -487,11 +492,11 @@ TEST_F(ShareScreenTest, TwitterSignInAndPostThroughTheService)
     Application::shared().setStatusBarHidden(true);
     const std::string title = "River rises";
     const std::string address = "http://gazette.example/stories/river";
-    auto share = present(ShareViewController::create(ShareViewController::twitterService, title, address));
+    auto share = present(MicroblogShareViewController::create(title, address));
     Application::shared().setStatusBarHidden(false);
     waitForShortening(*share);
-    ASSERT_EQ(share->messageView()->text(), "River rises: http://bit.ly/a1B2");
-    EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
+    ASSERT_EQ(Access::messageView(*share)->text(), "River rises: http://bit.ly/a1B2");
+    EXPECT_EQ(itemTitles(*Access::toolBar(*share)), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
 
     share->send();
     auto signIn = std::dynamic_pointer_cast<MicroblogSignInViewController>(share->modalViewController());
@@ -508,14 +513,14 @@ TEST_F(ShareScreenTest, TwitterSignInAndPostThroughTheService)
     EXPECT_FALSE(share->modalViewController()) << "the sign-in screen has gone";
     EXPECT_EQ(root->modalViewController(), share);
     EXPECT_TRUE(log.containsMessage("Authenicated for kite_fan"));
-    EXPECT_EQ(share->loginButton()->title(), std::optional<std::string>("Logout of Twitter"));
-    EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"Logout of Twitter", "-", "Post Tweet", "Cancel"}));
-    EXPECT_EQ(defaults.stringForKey(ShareViewController::authDataKey), std::optional<std::string>(microblog::accessAnswer));
+    EXPECT_EQ(Access::loginButton(*share)->title(), std::optional<std::string>("Logout of Twitter"));
+    EXPECT_EQ(itemTitles(*Access::toolBar(*share)), (std::vector<std::string> {"Logout of Twitter", "-", "Post Tweet", "Cancel"}));
+    EXPECT_EQ(defaults.stringForKey(MicroblogShareViewController::authDataKey), std::optional<std::string>(microblog::accessAnswer));
     EXPECT_TRUE(updates().empty()) << "signing in sends nothing";
 
     // The message as the user left it, with what a form and a signature must both carry whole.
     const std::string message = "Ferry stops & roads close: 100% \"sure\" caf\xC3\xA9 +1=2 http://bit.ly/a1B2";
-    share->messageView()->setText(message);
+    Access::messageView(*share)->setText(message);
     service.holdUpdates = true;
     share->send();
     ASSERT_TRUE(platform.runUntil([&] { return updates().size() == 1; }));
@@ -536,10 +541,10 @@ TEST_F(ShareScreenTest, TwitterSignInAndPostThroughTheService)
 
     // A new screen starts signed in and posts with the stored authorisation, no sign-in.
     log.clear();
-    auto next = present(ShareViewController::create(ShareViewController::twitterService, title, address));
+    auto next = present(MicroblogShareViewController::create(title, address));
     waitForShortening(*next);
     EXPECT_TRUE(next->isLoggedInToTwitter());
-    EXPECT_EQ(itemTitles(*next->toolBar()), (std::vector<std::string> {"Logout of Twitter", "-", "Post Tweet", "Cancel"}));
+    EXPECT_EQ(itemTitles(*Access::toolBar(*next)), (std::vector<std::string> {"Logout of Twitter", "-", "Post Tweet", "Cancel"}));
     next->send();
     EXPECT_FALSE(next->modalViewController());
     ASSERT_TRUE(platform.runUntil([&] { return succeeded(log); }));
@@ -557,10 +562,10 @@ TEST_F(ShareScreenTest, TwitterSignInAndPostThroughTheService)
     next->twitterLoginTapped();
     screen.wait(0.5);
     EXPECT_FALSE(next->isLoggedInToTwitter());
-    EXPECT_FALSE(next->microblogClient());
-    EXPECT_FALSE(defaults.stringForKey(ShareViewController::authDataKey));
-    EXPECT_EQ(next->loginButton()->title(), std::optional<std::string>("Login to Twitter"));
-    EXPECT_EQ(itemTitles(*next->toolBar()), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
+    EXPECT_FALSE(Access::microblogClient(*next));
+    EXPECT_FALSE(defaults.stringForKey(MicroblogShareViewController::authDataKey));
+    EXPECT_EQ(Access::loginButton(*next)->title(), std::optional<std::string>("Login to Twitter"));
+    EXPECT_EQ(itemTitles(*Access::toolBar(*next)), (std::vector<std::string> {"Login to Twitter", "-", "Cancel"}));
     ASSERT_EQ(cookies().cookies().size(), 1u);
     EXPECT_EQ(cookies().cookies()[0].name, "other");
 
@@ -577,7 +582,7 @@ TEST_F(ShareScreenTest, TwitterSignInAndPostThroughTheService)
     EXPECT_TRUE(log.containsMessage("Authentication Canceled."));
     EXPECT_FALSE(next->modalViewController());
     EXPECT_EQ(root->modalViewController(), next) << "the share screen stays";
-    EXPECT_FALSE(next->isSendButtonShown());
+    EXPECT_FALSE(Access::isSendButtonShown(*next));
     next->cancel();
     screen.wait(0.5);
 
@@ -622,7 +627,7 @@ TEST_F(ShareScreenTest, FacebookPostThroughTheStreamDialog)
     bool loggedIn = false;
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto share = ShareViewController::create(ShareViewController::facebookService, title, address, network::apiKey, network::apiSecret,
+        auto share = SocialNetworkShareViewController::create(title, address, network::apiKey, network::apiSecret,
                                                  std::int64_t(7));
         share->setDescription(description);
         share->setThumbnailURL(thumbnail);
@@ -632,7 +637,7 @@ TEST_F(ShareScreenTest, FacebookPostThroughTheStreamDialog)
             ASSERT_TRUE(login) << "the login dialog opens as the screen appears";
             ASSERT_FALSE(engine(login).loads().empty());
             EXPECT_NE(engine(login).loads().front().url.find("/login.php?"), std::string::npos);
-            EXPECT_FALSE(share->isSendButtonShown());
+            EXPECT_FALSE(Access::isSendButtonShown(*share));
             EXPECT_FALSE(engine(login).navigate(
                 "fbconnect://success?session=" + test::social::encode(R"({"session_key":"k-1","uid":"1234567890123","secret":"s-1","expires":0})"),
                 WebViewNavigationType::Other));
@@ -640,19 +645,19 @@ TEST_F(ShareScreenTest, FacebookPostThroughTheStreamDialog)
         } else {
             EXPECT_FALSE(dialogWebView()) << "the saved session is resumed";
         }
-        ASSERT_TRUE(platform.runUntil([&] { return !share->staticUpdateLabel()->text().empty(); }));
+        ASSERT_TRUE(platform.runUntil([&] { return !Access::staticUpdateLabel(*share)->text().empty(); }));
         screen.wait(0.5);
         Animation::finishAll();
-        EXPECT_EQ(share->staticUpdateLabel()->text(), "  Message Preview:\n  \"Ada shared this link: " + title + "\"");
-        EXPECT_EQ(itemTitles(*share->toolBar()), (std::vector<std::string> {"(view)", "-", "Post to Facebook", "Cancel"}));
+        EXPECT_EQ(Access::staticUpdateLabel(*share)->text(), "  Message Preview:\n  \"Ada shared this link: " + title + "\"");
+        EXPECT_EQ(itemTitles(*Access::toolBar(*share)), (std::vector<std::string> {"(view)", "-", "Post to Facebook", "Cancel"}));
         auto query = test::social::fieldsOf(rest.server().requests().back().body);
         EXPECT_EQ(query["query"], "SELECT first_name FROM user WHERE uid = 1234567890123");
         EXPECT_EQ(query["session_key"], "k-1");
 
-        share->messageView()->setText(comment);
+        Access::messageView(*share)->setText(comment);
         auto alertsBefore = alerts().shown().size();
         share->send();
-        EXPECT_FALSE(share->messageView()->isFirstResponder());
+        EXPECT_FALSE(Access::messageView(*share)->isFirstResponder());
         auto web = dialogWebView();
         ASSERT_TRUE(web) << "the stream dialog";
         ASSERT_FALSE(engine(web).loads().empty());
