@@ -22,14 +22,10 @@ FullScreenMovieViewController::FullScreenMovieViewController(const std::string& 
     loadStatusView();
 }
 
-FullScreenMovieViewController::~FullScreenMovieViewController()
-{
-    stopObserving();
-}
-
 void FullScreenMovieViewController::stopObserving()
 {
-    NotificationCenter::defaultCenter().removeObservers({&m_loadStateObserver, &m_finishedObserver});
+    m_loadStateObserver.reset();
+    m_finishedObserver.reset();
 }
 
 void FullScreenMovieViewController::loadStatusView()
@@ -75,8 +71,7 @@ void FullScreenMovieViewController::viewDidLoad()
 
 void FullScreenMovieViewController::loadStateDidChange()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_loadStateObserver);
-    m_loadStateObserver = 0;
+    m_loadStateObserver.reset();
     m_spinner->stopAnimating();
     m_statusView->setHidden(true);
 }

@@ -16,7 +16,6 @@ MoviePlayerViewController::MoviePlayerViewController(const std::string& contentU
 
 MoviePlayerViewController::~MoviePlayerViewController()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_finishedObserver);
     m_player->stop();
     // The picture's view points back at the player: it leaves the tree with it.
     m_player->view()->removeFromSuperview();
@@ -65,8 +64,7 @@ void MoviePlayerViewController::done()
 
 void MoviePlayerViewController::dismissMoviePlayer()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_finishedObserver);
-    m_finishedObserver = 0;
+    m_finishedObserver.reset();
     if (presentingViewController())
         dismissModalViewControllerAnimated(true);
 }
