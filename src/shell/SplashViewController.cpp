@@ -37,8 +37,6 @@ SplashViewController::SplashViewController(std::function<void()> finished)
 
 SplashViewController::~SplashViewController()
 {
-    if (m_observer)
-        NotificationCenter::defaultCenter().removeObserver(m_observer);
     if (m_moviePlayer)
         m_moviePlayer->stop();
 }
@@ -52,11 +50,7 @@ void SplashViewController::viewDidLoad()
     if (!path) {
         KW_LOG("no intro video %@: going on without it", std::string(movieResource));
         // Not from inside the view's loading: the window is still putting this screen up.
-        std::weak_ptr<ViewController> weakSelf = shared_from_this();
-        RunLoop::main()->post([weakSelf] {
-            if (auto self = std::static_pointer_cast<SplashViewController>(weakSelf.lock()))
-                self->moviePlayBackDidFinish();
-        });
+        postWhileAlive(weak_from_this(), [](ViewController& self) { static_cast<SplashViewController&>(self).moviePlayBackDidFinish(); });
         return;
     }
 
@@ -80,10 +74,7 @@ void SplashViewController::viewDidLoad()
 
 void SplashViewController::moviePlayBackDidFinish()
 {
-    if (m_observer) {
-        NotificationCenter::defaultCenter().removeObserver(m_observer);
-        m_observer = 0;
-    }
+    m_observer.reset();
     // Once only, whatever the player says afterwards.
     auto finished = std::move(m_finished);
     m_finished = nullptr;

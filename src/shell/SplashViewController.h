@@ -32,7 +32,7 @@ private:
 
     std::function<void()> m_finished;
     std::shared_ptr<MoviePlayer> m_moviePlayer;
-    NotificationCenter::ObserverToken m_observer = 0;
+    NotificationCenter::Subscription m_observer;
 };
 
 } // namespace kw

@@ -7,7 +7,7 @@
 namespace kw {
 
 struct NotificationCenter::Registration {
-    ObserverToken token = 0;
+    std::uint64_t token = 0;
     std::string name;
     const void* object = nullptr;
     Observer observer;
@@ -30,7 +30,33 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return *center;
 }
 
-NotificationCenter::ObserverToken NotificationCenter::addObserver(std::string name, const void* object, Observer observer)
+NotificationCenter::Subscription::Subscription(Subscription&& other) noexcept
+    : m_center(std::exchange(other.m_center, nullptr))
+    , m_token(std::exchange(other.m_token, 0))
+{
+}
+
+NotificationCenter::Subscription& NotificationCenter::Subscription::operator=(Subscription&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_center = std::exchange(other.m_center, nullptr);
+        m_token = std::exchange(other.m_token, 0);
+    }
+    return *this;
+}
+
+void NotificationCenter::Subscription::reset()
+{
+    // Cleared before removing: the observer's captures are destroyed during removal, and one of
+    // them may own this subscription's owner.
+    auto* center = std::exchange(m_center, nullptr);
+    auto token = std::exchange(m_token, 0);
+    if (center)
+        center->removeObserver(token);
+}
+
+NotificationCenter::Subscription NotificationCenter::addObserver(std::string name, const void* object, Observer observer)
 {
     auto registration = std::make_shared<Registration>();
     registration->name = std::move(name);
@@ -40,18 +66,10 @@ NotificationCenter::ObserverToken NotificationCenter::addObserver(std::string na
     std::lock_guard lock(m_mutex);
     registration->token = m_nextToken++;
     m_registrations.push_back(registration);
-    return registration->token;
+    return Subscription(*this, registration->token);
 }
 
-void NotificationCenter::removeObservers(std::initializer_list<ObserverToken*> tokens)
-{
-    for (auto* token : tokens) {
-        removeObserver(*token);
-        *token = 0;
-    }
-}
-
-void NotificationCenter::removeObserver(ObserverToken token)
+void NotificationCenter::removeObserver(std::uint64_t token)
 {
     // Declared before the lock so that the observer and whatever it captured are destroyed after
     // the lock is released; its destructors may well talk to this center.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace kw {
 
@@ -72,5 +73,31 @@ private:
     struct State;
     std::shared_ptr<State> m_state;
 };
+
+// Callbacks and lifetimes, the one rule: a callback that can run after its object is gone (work
+// posted to the loop, a timer's task, a handler handed to an object that may outlive this one, a
+// GLib signal) never captures a bare `this`. It holds its object weakly, through whileAlive() or
+// postWhileAlive() below, or it is owned by something the object owns and destroys with itself (a
+// Timer member, a NotificationCenter::Subscription member, a subview's handler), which is what
+// makes `this` safe there.
+
+// `callback` wrapped so that it runs, handed the object, only while `object` still exists; once
+// the object is gone the call does nothing. Arguments the call comes with follow the object.
+template<typename T, typename Callback>
+auto whileAlive(std::weak_ptr<T> object, Callback callback)
+{
+    return [object = std::move(object), callback = std::move(callback)](auto&&... arguments) mutable {
+        if (auto strong = object.lock())
+            callback(*strong, std::forward<decltype(arguments)>(arguments)...);
+    };
+}
+
+// Queues `work` on the main loop for `object`: it runs, handed the object, only if the object is
+// still there when its turn comes.
+template<typename T, typename Work>
+void postWhileAlive(std::weak_ptr<T> object, Work work)
+{
+    RunLoop::main()->post(whileAlive(std::move(object), std::move(work)));
+}
 
 } // namespace kw

@@ -62,46 +62,45 @@ struct DesktopWindow::Capture {
     CaptureArea area = CaptureArea::Window;
     std::function<void(bool)> done;
     guint tick = 0;
-    GdkFrameClock* clock = nullptr;
-    gulong afterPaint = 0;
+    GRef<GdkFrameClock> clock;
+    SignalConnection afterPaint;
 };
 
 DesktopWindow::DesktopWindow(std::shared_ptr<Window> window, const std::string& title, GtkApplication* application)
 {
     window->makeKeyAndVisible();
-    m_screen = std::make_unique<ScreenWidget>(std::move(window));
-    m_gtkWindow = application ? gtk_application_window_new(application) : gtk_window_new();
-    g_object_ref(m_gtkWindow);
-    gtk_window_set_title(GTK_WINDOW(m_gtkWindow), title.c_str());
+    m_screen = std::make_shared<ScreenWidget>(std::move(window));
+    // GTK keeps its toplevels itself; this reference keeps the window while we use it.
+    m_gtkWindow = GRef<GtkWidget>(application ? gtk_application_window_new(application) : gtk_window_new());
+    auto* gtkWindow = m_gtkWindow.get();
+    gtk_window_set_title(GTK_WINDOW(gtkWindow), title.c_str());
     // The phone's screen has one size; the window follows it (turned, zoomed) and no other.
-    gtk_window_set_resizable(GTK_WINDOW(m_gtkWindow), FALSE);
+    gtk_window_set_resizable(GTK_WINDOW(gtkWindow), FALSE);
 
-    m_actions = g_simple_action_group_new();
-    auto* actions = m_actions;
-    auto* menu = g_menu_new();
+    m_actions = GRef<GSimpleActionGroup>::adopt(g_simple_action_group_new());
+    auto* actions = m_actions.get();
+    auto menu = GRef<GMenu>::adopt(g_menu_new());
     auto* shortcuts = gtk_shortcut_controller_new();
     for (const auto& entry : menuActions()) {
-        GSimpleAction* action = g_simple_action_new(entry.name, nullptr);
-        g_signal_connect(action, "activate", G_CALLBACK(onAction), this);
-        g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(action));
-        g_object_unref(action);
+        auto action = GRef<GSimpleAction>::adopt(g_simple_action_new(entry.name, nullptr));
+        m_actionSignals.emplace_back(action.get(), "activate", G_CALLBACK(onAction), this);
+        g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(action.get()));
         std::string detailed = std::string("win.") + entry.name;
-        g_menu_append(menu, entry.label, detailed.c_str());
+        g_menu_append(menu.get(), entry.label, detailed.c_str());
         for (const char* accelerator : entry.accelerators) {
             gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(shortcuts),
                                                  gtk_shortcut_new(gtk_shortcut_trigger_parse_string(accelerator),
                                                                   gtk_named_action_new(detailed.c_str())));
         }
     }
-    gtk_widget_insert_action_group(m_gtkWindow, "win", G_ACTION_GROUP(actions));
-    gtk_widget_add_controller(m_gtkWindow, shortcuts);
+    gtk_widget_insert_action_group(gtkWindow, "win", G_ACTION_GROUP(actions));
+    gtk_widget_add_controller(gtkWindow, shortcuts);
 
     auto* header = gtk_header_bar_new();
     auto* menuButton = gtk_menu_button_new();
     gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton), "open-menu-symbolic");
-    gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), G_MENU_MODEL(menu));
+    gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), G_MENU_MODEL(menu.get()));
     gtk_widget_set_tooltip_text(menuButton, "Device");
-    g_object_unref(menu);
     gtk_header_bar_pack_start(GTK_HEADER_BAR(header), menuButton);
     // The header centres its title between equal sides, so a long title or wide sides would make
     // the window wider than the phone: the title gives way (ellipsized) instead.
@@ -110,11 +109,11 @@ DesktopWindow::DesktopWindow(std::shared_ptr<Window> window, const std::string& 
     gtk_label_set_max_width_chars(GTK_LABEL(titleLabel), 8);
     gtk_widget_add_css_class(titleLabel, "title");
     gtk_header_bar_set_title_widget(GTK_HEADER_BAR(header), titleLabel);
-    gtk_window_set_titlebar(GTK_WINDOW(m_gtkWindow), header);
+    gtk_window_set_titlebar(GTK_WINDOW(gtkWindow), header);
     // Exactly the size it asks for, wherever the window ends up larger.
     gtk_widget_set_halign(m_screen->widget(), GTK_ALIGN_CENTER);
     gtk_widget_set_valign(m_screen->widget(), GTK_ALIGN_CENTER);
-    gtk_window_set_child(GTK_WINDOW(m_gtkWindow), m_screen->widget());
+    gtk_window_set_child(GTK_WINDOW(gtkWindow), m_screen->widget());
     gtk_widget_grab_focus(m_screen->widget());
 }
 
@@ -124,19 +123,15 @@ DesktopWindow::~DesktopWindow()
         m_capture->done = nullptr;
         finishCapture(false);
     }
-    for (const auto& entry : menuActions()) {
-        if (GAction* action = g_action_map_lookup_action(G_ACTION_MAP(m_actions), entry.name))
-            g_signal_handlers_disconnect_by_data(action, this);
-    }
-    g_object_unref(m_actions);
-    gtk_window_destroy(GTK_WINDOW(m_gtkWindow));
+    // The menu's handlers point here: they go before anything else does.
+    m_actionSignals.clear();
+    gtk_window_destroy(GTK_WINDOW(m_gtkWindow.get()));
     m_screen.reset();
-    g_object_unref(m_gtkWindow);
 }
 
 void DesktopWindow::present()
 {
-    gtk_window_present(GTK_WINDOW(m_gtkWindow));
+    gtk_window_present(GTK_WINDOW(m_gtkWindow.get()));
 }
 
 void DesktopWindow::rotateLeft()
@@ -176,22 +171,21 @@ bool writeWidgetPNG(GtkWidget* window, GtkWidget* widget, const std::filesystem:
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window));
     if (width <= 0 || height <= 0 || !renderer)
         return false;
-    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
+    GskRenderNode* node = nullptr;
+    {
+        auto paintable = GRef<GdkPaintable>::adopt(gtk_widget_paintable_new(widget));
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable.get(), snapshot, width, height);
+        node = gtk_snapshot_free_to_node(snapshot);
+    }
     if (!node)
         return false;
     painted = true;
     graphene_rect_t viewport;
     graphene_rect_init(&viewport, 0.f, 0.f, static_cast<float>(width), static_cast<float>(height));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
+    auto texture = GRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node, &viewport));
     gsk_render_node_unref(node);
-    bool written = texture && gdk_texture_save_to_png(texture, path.c_str());
-    if (texture)
-        g_object_unref(texture);
-    return written;
+    return texture && gdk_texture_save_to_png(texture.get(), path.c_str());
 }
 
 } // namespace
@@ -206,19 +200,21 @@ void DesktopWindow::capturePNG(std::filesystem::path path, std::function<void(bo
     m_capture->done = std::move(done);
     // The frame clock exists once the window is realized: the first tick finds it.
     m_capture->tick = gtk_widget_add_tick_callback(
-        m_gtkWindow,
+        m_gtkWindow.get(),
         [](GtkWidget* widget, GdkFrameClock* clock, gpointer data) -> gboolean {
             auto* self = static_cast<DesktopWindow*>(data);
             self->m_capture->tick = 0;
-            self->m_capture->clock = GDK_FRAME_CLOCK(g_object_ref(clock));
-            self->m_capture->afterPaint = g_signal_connect(
+            self->m_capture->clock = GRef<GdkFrameClock>(clock);
+            // Held by the capture, which this window owns: the handler goes with it.
+            self->m_capture->afterPaint = SignalConnection(
                 clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer owner) {
                     auto* me = static_cast<DesktopWindow*>(owner);
                     bool painted = false;
-                    GtkWidget* shown = me->m_capture->area == CaptureArea::Screen ? me->m_screen->widget() : me->m_gtkWindow;
-                    bool written = writeWidgetPNG(me->m_gtkWindow, shown, me->m_capture->path, painted);
+                    GtkWidget* gtkWindow = me->m_gtkWindow.get();
+                    GtkWidget* shown = me->m_capture->area == CaptureArea::Screen ? me->m_screen->widget() : gtkWindow;
+                    bool written = writeWidgetPNG(gtkWindow, shown, me->m_capture->path, painted);
                     if (!painted) {
-                        gtk_widget_queue_draw(me->m_gtkWindow);
+                        gtk_widget_queue_draw(gtkWindow);
                         return;
                     }
                     me->finishCapture(written);
@@ -236,14 +232,12 @@ void DesktopWindow::finishCapture(bool written)
     if (!capture)
         return;
     if (capture->tick)
-        gtk_widget_remove_tick_callback(m_gtkWindow, capture->tick);
-    if (capture->clock) {
-        if (capture->afterPaint)
-            g_signal_handler_disconnect(capture->clock, capture->afterPaint);
-        g_object_unref(capture->clock);
-    }
-    if (capture->done)
-        capture->done(written);
+        gtk_widget_remove_tick_callback(m_gtkWindow.get(), capture->tick);
+    // Off the frame clock before anyone hears of it.
+    auto done = std::move(capture->done);
+    capture.reset();
+    if (done)
+        done(written);
 }
 
 } // namespace kw

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/gtk/GRef.h"
+#include "platform/gtk/SignalConnection.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct _GtkWidget;
 struct _GtkApplication;
@@ -25,7 +29,7 @@ public:
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-    _GtkWidget* gtkWindow() const { return m_gtkWindow; }
+    _GtkWidget* gtkWindow() const { return m_gtkWindow.get(); }
     ScreenWidget& screen() const { return *m_screen; }
 
     void present();
@@ -47,10 +51,11 @@ private:
     struct Capture;
     void finishCapture(bool written);
 
-    std::unique_ptr<ScreenWidget> m_screen;
-    _GtkWidget* m_gtkWindow = nullptr;
-    // Its actions' handlers point here: disconnected when this goes.
-    _GSimpleActionGroup* m_actions = nullptr;
+    std::shared_ptr<ScreenWidget> m_screen;
+    GRef<_GtkWidget> m_gtkWindow;
+    GRef<_GSimpleActionGroup> m_actions;
+    // The menu actions' handlers, which point here.
+    std::vector<SignalConnection> m_actionSignals;
     std::unique_ptr<Capture> m_capture;
 };
 

@@ -1,5 +1,8 @@
 #include "platform/gtk/GtkMoviePlayer.h"
 
+#include "platform/gtk/GRef.h"
+#include "platform/gtk/SignalConnection.h"
+
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <string>
 #include <strings.h>
 #include <utility>
+#include <vector>
 
 namespace kw {
 
@@ -20,12 +24,12 @@ bool isNetworkURL(const std::string& url)
 
 // GTK's media file hands the file's URI to GStreamer's playbin, so http and https addresses play
 // through souphttpsrc as they are; a bare path is a local file.
-GFile* fileForURL(const std::string& url)
+GRef<GFile> fileForURL(const std::string& url)
 {
     char* scheme = g_uri_parse_scheme(url.c_str());
     GFile* file = scheme ? g_file_new_for_uri(url.c_str()) : g_file_new_for_path(url.c_str());
     g_free(scheme);
-    return file;
+    return GRef<GFile>::adopt(file);
 }
 
 // One stream played by GTK's media file (its GStreamer backend), which posts what the pipeline does
@@ -40,10 +44,7 @@ public:
 
     ~GtkMoviePlayer() override
     {
-        *m_alive = false;
         close();
-        if (m_picture)
-            g_object_unref(m_picture);
     }
 
     GtkMoviePlayer(const GtkMoviePlayer&) = delete;
@@ -66,25 +67,25 @@ public:
         if (m_url.empty())
             return;
         // A stream that failed is tried again from scratch.
-        if (m_stream && gtk_media_stream_get_error(m_stream))
+        if (m_stream && gtk_media_stream_get_error(m_stream.get()))
             close();
         if (!m_stream)
             open();
         m_wantsPlay = true;
         m_finished = false;
         // Until the stream is prepared it waits; the load-state notice comes first.
-        if (m_stream && gtk_media_stream_is_prepared(m_stream)) {
-            if (gtk_media_stream_get_ended(m_stream) && gtk_media_stream_is_seekable(m_stream))
-                gtk_media_stream_seek(m_stream, 0);
-            gtk_media_stream_play(m_stream);
+        if (m_stream && gtk_media_stream_is_prepared(m_stream.get())) {
+            if (gtk_media_stream_get_ended(m_stream.get()) && gtk_media_stream_is_seekable(m_stream.get()))
+                gtk_media_stream_seek(m_stream.get(), 0);
+            gtk_media_stream_play(m_stream.get());
         }
     }
 
     void pause() override
     {
         m_wantsPlay = false;
-        if (m_stream && gtk_media_stream_get_playing(m_stream))
-            gtk_media_stream_pause(m_stream);
+        if (m_stream && gtk_media_stream_get_playing(m_stream.get()))
+            gtk_media_stream_pause(m_stream.get());
     }
 
     void stop() override
@@ -100,8 +101,8 @@ public:
 
     std::optional<double> duration() const override
     {
-        if (m_stream && gtk_media_stream_is_prepared(m_stream)) {
-            gint64 microseconds = gtk_media_stream_get_duration(m_stream);
+        if (m_stream && gtk_media_stream_is_prepared(m_stream.get())) {
+            gint64 microseconds = gtk_media_stream_get_duration(m_stream.get());
             if (microseconds > 0)
                 return static_cast<double>(microseconds) / G_USEC_PER_SEC;
         }
@@ -112,18 +113,18 @@ public:
     {
         if (!m_stream)
             return 0;
-        return static_cast<double>(gtk_media_stream_get_timestamp(m_stream)) / G_USEC_PER_SEC;
+        return static_cast<double>(gtk_media_stream_get_timestamp(m_stream.get())) / G_USEC_PER_SEC;
     }
 
     bool isSeekable() const override
     {
-        return m_stream && gtk_media_stream_is_prepared(m_stream) && gtk_media_stream_is_seekable(m_stream);
+        return m_stream && gtk_media_stream_is_prepared(m_stream.get()) && gtk_media_stream_is_seekable(m_stream.get());
     }
 
     void seek(double seconds) override
     {
         if (isSeekable())
-            gtk_media_stream_seek(m_stream, static_cast<gint64>(std::max(0.0, seconds) * G_USEC_PER_SEC));
+            gtk_media_stream_seek(m_stream.get(), static_cast<gint64>(std::max(0.0, seconds) * G_USEC_PER_SEC));
     }
 
     // A plain picture: GtkVideo's controls would demand a large minimum size. The toolkit draws
@@ -131,43 +132,43 @@ public:
     void* nativeHandle() const override
     {
         if (!m_picture) {
-            m_picture = GTK_WIDGET(g_object_ref_sink(gtk_picture_new()));
-            gtk_picture_set_can_shrink(GTK_PICTURE(m_picture), TRUE);
-            gtk_picture_set_content_fit(GTK_PICTURE(m_picture), GTK_CONTENT_FIT_CONTAIN);
-            gtk_widget_set_can_target(m_picture, FALSE);
+            m_picture = GRef<GtkWidget>::adoptFloating(gtk_picture_new());
+            gtk_picture_set_can_shrink(GTK_PICTURE(m_picture.get()), TRUE);
+            gtk_picture_set_content_fit(GTK_PICTURE(m_picture.get()), GTK_CONTENT_FIT_CONTAIN);
+            gtk_widget_set_can_target(m_picture.get(), FALSE);
             if (m_stream)
-                gtk_picture_set_paintable(GTK_PICTURE(m_picture), GDK_PAINTABLE(m_stream));
+                gtk_picture_set_paintable(GTK_PICTURE(m_picture.get()), GDK_PAINTABLE(m_stream.get()));
         }
-        return m_picture;
+        return m_picture.get();
     }
 
 private:
     void open()
     {
-        GFile* file = fileForURL(m_url);
+        auto file = fileForURL(m_url);
         // Signals first, then the file: a backend that fails at once still reports it.
-        m_stream = gtk_media_file_new();
-        g_signal_connect(m_stream, "notify::prepared", G_CALLBACK(preparedChanged), this);
-        g_signal_connect(m_stream, "notify::playing", G_CALLBACK(playingChanged), this);
-        g_signal_connect(m_stream, "notify::ended", G_CALLBACK(endedChanged), this);
-        g_signal_connect(m_stream, "notify::error", G_CALLBACK(errorChanged), this);
+        m_stream = GRef<GtkMediaStream>::adopt(gtk_media_file_new());
+        GtkMediaStream* stream = m_stream.get();
+        m_streamSignals.emplace_back(stream, "notify::prepared", G_CALLBACK(preparedChanged), this);
+        m_streamSignals.emplace_back(stream, "notify::playing", G_CALLBACK(playingChanged), this);
+        m_streamSignals.emplace_back(stream, "notify::ended", G_CALLBACK(endedChanged), this);
+        m_streamSignals.emplace_back(stream, "notify::error", G_CALLBACK(errorChanged), this);
         if (m_picture)
-            gtk_picture_set_paintable(GTK_PICTURE(m_picture), GDK_PAINTABLE(m_stream));
-        gtk_media_file_set_file(GTK_MEDIA_FILE(m_stream), file);
-        g_object_unref(file);
+            gtk_picture_set_paintable(GTK_PICTURE(m_picture.get()), GDK_PAINTABLE(stream));
+        gtk_media_file_set_file(GTK_MEDIA_FILE(stream), file.get());
     }
 
     void close()
     {
         if (!m_stream)
             return;
-        if (auto microseconds = gtk_media_stream_get_duration(m_stream); microseconds > 0)
+        if (auto microseconds = gtk_media_stream_get_duration(m_stream.get()); microseconds > 0)
             m_duration = static_cast<double>(microseconds) / G_USEC_PER_SEC;
-        GtkMediaStream* stream = std::exchange(m_stream, nullptr);
-        g_signal_handlers_disconnect_by_data(stream, this);
-        gtk_media_stream_pause(stream);
+        auto stream = std::exchange(m_stream, {});
+        m_streamSignals.clear();
+        gtk_media_stream_pause(stream.get());
         if (m_picture)
-            gtk_picture_set_paintable(GTK_PICTURE(m_picture), nullptr);
+            gtk_picture_set_paintable(GTK_PICTURE(m_picture.get()), nullptr);
         if (m_handlerDepth > 0) {
             // Released from one of the stream's own signals (an observer dropped the player during
             // a notice): the stream is still emitting, so it goes once that is over.
@@ -177,9 +178,7 @@ private:
                     g_object_unref(data);
                     return G_SOURCE_REMOVE;
                 },
-                stream, nullptr);
-        } else {
-            g_object_unref(stream);
+                stream.release(), nullptr);
         }
     }
 
@@ -188,10 +187,10 @@ private:
     template<typename Call>
     bool tell(Call&& call)
     {
-        auto alive = m_alive;
+        auto alive = weak_from_this();
         ++m_handlerDepth;
         call();
-        if (!*alive)
+        if (alive.expired())
             return false;
         --m_handlerDepth;
         return true;
@@ -225,7 +224,7 @@ private:
         auto state = isNetworkURL(self->m_url) ? MovieLoadState::Playable : MovieLoadState::PlaythroughOK;
         if (!self->tell([&] { self->m_client.loadStateChanged(state); }))
             return;
-        if (self->m_wantsPlay && self->m_stream == stream)
+        if (self->m_wantsPlay && self->m_stream.get() == stream)
             gtk_media_stream_play(stream);
     }
 
@@ -253,14 +252,15 @@ private:
 
     MoviePlayerClient& m_client;
     std::string m_url;
-    GtkMediaStream* m_stream = nullptr;
-    mutable GtkWidget* m_picture = nullptr;
+    GRef<GtkMediaStream> m_stream;
+    // Connected while the stream is open; they hand the stream's news to this player.
+    std::vector<SignalConnection> m_streamSignals;
+    mutable GRef<GtkWidget> m_picture;
     std::optional<double> m_duration;
     MoviePlaybackState m_state = MoviePlaybackState::Stopped;
     bool m_wantsPlay = false;
     bool m_finished = false;
     int m_handlerDepth = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class GtkMoviePlayerProvider final : public MoviePlayerProvider {

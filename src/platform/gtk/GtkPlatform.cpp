@@ -7,6 +7,7 @@
 #include "platform/gtk/GtkMoviePlayer.h"
 #include "platform/gtk/GtkRunLoop.h"
 #include "platform/gtk/GtkWebView.h"
+#include "platform/gtk/SignalConnection.h"
 #include "platform/gtk/ScreenWidget.h"
 #include "platform/net/HTTPAnalytics.h"
 #include "platform/ui/alerts/WindowAlertPresenter.h"
@@ -58,6 +59,8 @@ struct Run {
     GtkApplication* application = nullptr;
     std::shared_ptr<Window> window;
     std::unique_ptr<DesktopWindow> desktop;
+    // The window's close button, which points here.
+    SignalConnection closeRequest;
     bool pictureFailed = false;
     bool closed = false;
     std::optional<int> scriptStatus;
@@ -314,7 +317,7 @@ void onActivate(GtkApplication* application, gpointer data)
     }
     run->window = run->spec->makeWindow();
     run->desktop = std::make_unique<DesktopWindow>(run->window, run->spec->title, application);
-    g_signal_connect(run->desktop->gtkWindow(), "close-request", G_CALLBACK(+[](GtkWindow*, gpointer owner) -> gboolean {
+    run->closeRequest = SignalConnection(run->desktop->gtkWindow(), "close-request", G_CALLBACK(+[](GtkWindow*, gpointer owner) -> gboolean {
         static_cast<Run*>(owner)->closed = true;
         return FALSE;
     }), run);
@@ -342,15 +345,14 @@ int runDesktopWindow(const DesktopRun& spec)
 {
     Application::shared().reset();
     // Not unique: several apps (bundles) may run side by side, and no session bus is needed.
-    GtkApplication* application = gtk_application_new("org.kitewing.App", G_APPLICATION_NON_UNIQUE);
+    auto application = GRef<GtkApplication>::adopt(gtk_application_new("org.kitewing.App", G_APPLICATION_NON_UNIQUE));
     Run run;
     run.spec = &spec;
-    run.application = application;
-    gulong activate = g_signal_connect(application, "activate", G_CALLBACK(onActivate), &run);
-    int status = g_application_run(G_APPLICATION(application), 0, nullptr);
-    g_signal_handler_disconnect(application, activate);
-    if (run.desktop)
-        g_signal_handlers_disconnect_by_data(run.desktop->gtkWindow(), &run);
+    run.application = application.get();
+    SignalConnection activate(application.get(), "activate", G_CALLBACK(onActivate), &run);
+    int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+    activate.reset();
+    run.closeRequest.reset();
     // The app ends before its window goes: it may still save what it shows.
     if (spec.didClose && run.window)
         spec.didClose();
@@ -360,7 +362,6 @@ int runDesktopWindow(const DesktopRun& spec)
     run.desktop.reset();
     run.window.reset();
     Application::shared().reset();
-    g_object_unref(application);
     if (run.pictureFailed)
         return 1;
     return run.scriptStatus.value_or(status);

@@ -1,5 +1,8 @@
 #include "platform/gtk/GtkWebView.h"
 
+#include "platform/gtk/GRef.h"
+#include "platform/gtk/SignalConnection.h"
+
 #include "platform/foundation/Log.h"
 
 #include <webkit/webkit.h>
@@ -8,8 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kw {
 
@@ -54,9 +59,8 @@ void serveBundleResource(WebKitURISchemeRequest* request, gpointer)
         return;
     }
     GBytes* data = g_bytes_new(bytes.data(), bytes.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(bytes.size()), contentTypeOf(*file));
-    g_object_unref(stream);
+    auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(data));
+    webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(bytes.size()), contentTypeOf(*file));
     g_bytes_unref(data);
 }
 
@@ -146,22 +150,18 @@ std::optional<std::string> resultText(JSCValue* value)
 // arriving after the backend is gone (the cancellable cancelled in its destructor) is dropped
 // without touching the backend.
 struct PendingScript {
-    GCancellable* cancellable;
+    GRef<GCancellable> cancellable;
     std::function<void(JSCValue* value)> answer;
 
     static void finished(GObject* source, GAsyncResult* result, gpointer data)
     {
-        auto* pending = static_cast<PendingScript*>(data);
+        std::unique_ptr<PendingScript> pending(static_cast<PendingScript*>(data));
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (!g_cancellable_is_cancelled(pending->cancellable))
-            pending->answer(error ? nullptr : value);
-        if (value)
-            g_object_unref(value);
+        auto value = GRef<JSCValue>::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
+        if (!g_cancellable_is_cancelled(pending->cancellable.get()))
+            pending->answer(error ? nullptr : value.get());
         if (error)
             g_error_free(error);
-        g_object_unref(pending->cancellable);
-        delete pending;
     }
 };
 
@@ -182,35 +182,31 @@ public:
         : m_client(client)
     {
         auto& engine = WebEngine::shared();
-        m_content = webkit_user_content_manager_new();
+        m_content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
         WebKitUserScript* script = webkit_user_script_new(refusedLinkScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(m_content, script);
+        webkit_user_content_manager_add_script(m_content.get(), script);
         webkit_user_script_unref(script);
-        webkit_user_content_manager_register_script_message_handler(m_content, refusedLinkHandler, nullptr);
-        g_signal_connect(m_content, (std::string("script-message-received::") + refusedLinkHandler).c_str(),
-                         G_CALLBACK(refusedLinkTouched), this);
+        webkit_user_content_manager_register_script_message_handler(m_content.get(), refusedLinkHandler, nullptr);
+        m_signals.emplace_back(m_content.get(), (std::string("script-message-received::") + refusedLinkHandler).c_str(),
+                               G_CALLBACK(refusedLinkTouched), this);
         // A related view takes the anchor's web context, network session and web process.
-        m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", engine.anchor, "settings",
-                                                                engine.settings, "user-content-manager", m_content, nullptr)));
-        m_cancellable = g_cancellable_new();
-        g_signal_connect(m_view, "decide-policy", G_CALLBACK(decidePolicy), this);
-        g_signal_connect(m_view, "load-changed", G_CALLBACK(loadChanged), this);
-        g_signal_connect(m_view, "load-failed", G_CALLBACK(loadFailed), this);
-        g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(webProcessTerminated), this);
+        m_view = GRef<WebKitWebView>::adoptFloating(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", engine.anchor, "settings",
+                                                                                 engine.settings, "user-content-manager", m_content.get(), nullptr)));
+        m_cancellable = GRef<GCancellable>::adopt(g_cancellable_new());
+        m_signals.emplace_back(m_view.get(), "decide-policy", G_CALLBACK(decidePolicy), this);
+        m_signals.emplace_back(m_view.get(), "load-changed", G_CALLBACK(loadChanged), this);
+        m_signals.emplace_back(m_view.get(), "load-failed", G_CALLBACK(loadFailed), this);
+        m_signals.emplace_back(m_view.get(), "web-process-terminated", G_CALLBACK(webProcessTerminated), this);
     }
 
     ~GtkWebViewBackend() override
     {
         // The widget may outlive us (its parent holds it until the screen lets it go): nothing it
         // says afterwards may reach this object or the client.
-        g_signal_handlers_disconnect_by_data(m_view, this);
-        g_signal_handlers_disconnect_by_data(m_content, this);
-        g_cancellable_cancel(m_cancellable);
-        g_object_unref(m_cancellable);
-        webkit_web_view_stop_loading(m_view);
-        g_object_unref(m_view);
-        g_object_unref(m_content);
+        m_signals.clear();
+        g_cancellable_cancel(m_cancellable.get());
+        webkit_web_view_stop_loading(m_view.get());
     }
 
     GtkWebViewBackend(const GtkWebViewBackend&) = delete;
@@ -218,21 +214,21 @@ public:
 
     void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) override
     {
-        webkit_web_view_load_html(m_view, html.c_str(), baseURL ? baseURL->c_str() : nullptr);
+        webkit_web_view_load_html(m_view.get(), html.c_str(), baseURL ? baseURL->c_str() : nullptr);
     }
 
-    void loadRequest(const std::string& url) override { webkit_web_view_load_uri(m_view, url.c_str()); }
-    void stopLoading() override { webkit_web_view_stop_loading(m_view); }
-    void goBack() override { webkit_web_view_go_back(m_view); }
-    void goForward() override { webkit_web_view_go_forward(m_view); }
-    void reload() override { webkit_web_view_reload(m_view); }
-    bool canGoBack() const override { return webkit_web_view_can_go_back(m_view); }
-    bool canGoForward() const override { return webkit_web_view_can_go_forward(m_view); }
-    bool isLoading() const override { return webkit_web_view_is_loading(m_view); }
+    void loadRequest(const std::string& url) override { webkit_web_view_load_uri(m_view.get(), url.c_str()); }
+    void stopLoading() override { webkit_web_view_stop_loading(m_view.get()); }
+    void goBack() override { webkit_web_view_go_back(m_view.get()); }
+    void goForward() override { webkit_web_view_go_forward(m_view.get()); }
+    void reload() override { webkit_web_view_reload(m_view.get()); }
+    bool canGoBack() const override { return webkit_web_view_can_go_back(m_view.get()); }
+    bool canGoForward() const override { return webkit_web_view_can_go_forward(m_view.get()); }
+    bool isLoading() const override { return webkit_web_view_is_loading(m_view.get()); }
 
     std::optional<std::string> url() const override
     {
-        const char* uri = webkit_web_view_get_uri(m_view);
+        const char* uri = webkit_web_view_get_uri(m_view.get());
         if (!uri || !*uri)
             return std::nullopt;
         return std::string(uri);
@@ -250,19 +246,19 @@ public:
     {
         m_scalesPageToFit = scales;
         if (!scales)
-            webkit_web_view_set_zoom_level(m_view, 1.0);
-        else if (!webkit_web_view_is_loading(m_view) && webkit_web_view_get_uri(m_view))
+            webkit_web_view_set_zoom_level(m_view.get(), 1.0);
+        else if (!webkit_web_view_is_loading(m_view.get()) && webkit_web_view_get_uri(m_view.get()))
             fitPage();
     }
 
-    void* nativeHandle() const override { return GTK_WIDGET(m_view); }
+    void* nativeHandle() const override { return GTK_WIDGET(m_view.get()); }
 
 private:
     void run(const std::string& script, std::function<void(JSCValue*)> answer)
     {
-        auto* pending = new PendingScript{G_CANCELLABLE(g_object_ref(m_cancellable)), std::move(answer)};
-        webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                            m_cancellable, PendingScript::finished, pending);
+        auto* pending = new PendingScript{GRef<GCancellable>(m_cancellable.get()), std::move(answer)};
+        webkit_web_view_evaluate_javascript(m_view.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            m_cancellable.get(), PendingScript::finished, pending);
     }
 
     // Scaling to fit shows the whole width of a page laid out for a wider screen: the page is
@@ -271,16 +267,16 @@ private:
     // layouts) measure as wide as the widget and stay at 100%.
     void fitPage()
     {
-        webkit_web_view_set_zoom_level(m_view, 1.0);
+        webkit_web_view_set_zoom_level(m_view.get(), 1.0);
         run("Math.max(document.documentElement.scrollWidth, document.body ? document.body.scrollWidth : 0)",
             [this](JSCValue* value) {
                 if (!value || !jsc_value_is_number(value) || !m_scalesPageToFit)
                     return;
                 double content = jsc_value_to_double(value);
-                int width = gtk_widget_get_width(GTK_WIDGET(m_view));
+                int width = gtk_widget_get_width(GTK_WIDGET(m_view.get()));
                 if (content <= 0 || width <= 0)
                     return;
-                webkit_web_view_set_zoom_level(m_view, std::min(1.0, width / content));
+                webkit_web_view_set_zoom_level(m_view.get(), std::min(1.0, width / content));
             });
     }
 
@@ -326,7 +322,7 @@ private:
             break;
         case WEBKIT_LOAD_COMMITTED:
             if (self->m_scalesPageToFit)
-                webkit_web_view_set_zoom_level(self->m_view, 1.0);
+                webkit_web_view_set_zoom_level(self->m_view.get(), 1.0);
             break;
         case WEBKIT_LOAD_FINISHED:
             // WebKit finishes failed loads too; those were told as failures.
@@ -372,9 +368,11 @@ private:
     }
 
     WebViewClient& m_client;
-    WebKitUserContentManager* m_content = nullptr;
-    WebKitWebView* m_view = nullptr;
-    GCancellable* m_cancellable = nullptr;
+    GRef<WebKitUserContentManager> m_content;
+    GRef<WebKitWebView> m_view;
+    GRef<GCancellable> m_cancellable;
+    // The page's and the script handler's signals, which point here.
+    std::vector<SignalConnection> m_signals;
     std::optional<std::string> m_approvedURL;
     bool m_failed = false;
     bool m_scalesPageToFit = false;

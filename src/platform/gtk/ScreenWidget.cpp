@@ -293,74 +293,67 @@ ScreenWidget::ScreenWidget(std::shared_ptr<Window> window)
 {
     auto* self = static_cast<KwScreenWidget*>(g_object_new(kw_screen_widget_get_type(), nullptr));
     self->owner = this;
-    m_widget = GTK_WIDGET(self);
-    g_object_ref_sink(m_widget);
+    m_widget = GRef<GtkWidget>::adoptFloating(GTK_WIDGET(self));
 
     m_drag = gtk_gesture_drag_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(m_drag), GDK_BUTTON_PRIMARY);
-    g_signal_connect(m_drag, "drag-begin", G_CALLBACK(onDragBegin), self);
-    g_signal_connect(m_drag, "drag-update", G_CALLBACK(onDragUpdate), self);
-    g_signal_connect(m_drag, "drag-end", G_CALLBACK(onDragEnd), self);
-    g_signal_connect(m_drag, "cancel", G_CALLBACK(onDragCancel), self);
-    gtk_widget_add_controller(m_widget, GTK_EVENT_CONTROLLER(m_drag));
+    g_signal_connect_object(m_drag, "drag-begin", G_CALLBACK(onDragBegin), self, GConnectFlags(0));
+    g_signal_connect_object(m_drag, "drag-update", G_CALLBACK(onDragUpdate), self, GConnectFlags(0));
+    g_signal_connect_object(m_drag, "drag-end", G_CALLBACK(onDragEnd), self, GConnectFlags(0));
+    g_signal_connect_object(m_drag, "cancel", G_CALLBACK(onDragCancel), self, GConnectFlags(0));
+    gtk_widget_add_controller(m_widget.get(), GTK_EVENT_CONTROLLER(m_drag));
 
     m_pinch = gtk_gesture_zoom_new();
-    g_signal_connect(m_pinch, "begin", G_CALLBACK(onPinchBegin), self);
-    g_signal_connect(m_pinch, "scale-changed", G_CALLBACK(onPinchScale), self);
-    g_signal_connect(m_pinch, "end", G_CALLBACK(onPinchEnd), self);
-    gtk_widget_add_controller(m_widget, GTK_EVENT_CONTROLLER(m_pinch));
+    g_signal_connect_object(m_pinch, "begin", G_CALLBACK(onPinchBegin), self, GConnectFlags(0));
+    g_signal_connect_object(m_pinch, "scale-changed", G_CALLBACK(onPinchScale), self, GConnectFlags(0));
+    g_signal_connect_object(m_pinch, "end", G_CALLBACK(onPinchEnd), self, GConnectFlags(0));
+    gtk_widget_add_controller(m_widget.get(), GTK_EVENT_CONTROLLER(m_pinch));
 
     m_legacy = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(m_legacy, GTK_PHASE_CAPTURE);
-    g_signal_connect(m_legacy, "event", G_CALLBACK(onLegacyEvent), self);
-    gtk_widget_add_controller(m_widget, m_legacy);
+    g_signal_connect_object(m_legacy, "event", G_CALLBACK(onLegacyEvent), self, GConnectFlags(0));
+    gtk_widget_add_controller(m_widget.get(), m_legacy);
 
     m_motion = gtk_event_controller_motion_new();
-    g_signal_connect(m_motion, "enter", G_CALLBACK(onPointerMotion), self);
-    g_signal_connect(m_motion, "motion", G_CALLBACK(onPointerMotion), self);
-    gtk_widget_add_controller(m_widget, m_motion);
+    g_signal_connect_object(m_motion, "enter", G_CALLBACK(onPointerMotion), self, GConnectFlags(0));
+    g_signal_connect_object(m_motion, "motion", G_CALLBACK(onPointerMotion), self, GConnectFlags(0));
+    gtk_widget_add_controller(m_widget.get(), m_motion);
 
     m_scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
-    g_signal_connect(m_scroll, "scroll", G_CALLBACK(onScroll), self);
-    gtk_widget_add_controller(m_widget, m_scroll);
+    g_signal_connect_object(m_scroll, "scroll", G_CALLBACK(onScroll), self, GConnectFlags(0));
+    gtk_widget_add_controller(m_widget.get(), m_scroll);
 
     // Typed text goes through an input method, so composed characters and IMEs work.
-    m_inputMethod = gtk_im_multicontext_new();
-    gtk_im_context_set_client_widget(m_inputMethod, m_widget);
-    g_signal_connect(m_inputMethod, "commit", G_CALLBACK(onCommit), self);
+    m_inputMethod = GRef<GtkIMContext>::adopt(gtk_im_multicontext_new());
+    gtk_im_context_set_client_widget(m_inputMethod.get(), m_widget.get());
+    m_commit = SignalConnection(m_inputMethod.get(), "commit", G_CALLBACK(onCommit), self);
     m_key = gtk_event_controller_key_new();
-    gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(m_key), m_inputMethod);
-    g_signal_connect(m_key, "key-pressed", G_CALLBACK(onKeyPressed), self);
-    gtk_widget_add_controller(m_widget, m_key);
+    gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(m_key), m_inputMethod.get());
+    g_signal_connect_object(m_key, "key-pressed", G_CALLBACK(onKeyPressed), self, GConnectFlags(0));
+    gtk_widget_add_controller(m_widget.get(), m_key);
 
     m_focus = gtk_event_controller_focus_new();
-    g_signal_connect(m_focus, "enter", G_CALLBACK(onFocusEnter), self);
-    g_signal_connect(m_focus, "leave", G_CALLBACK(onFocusLeave), self);
-    gtk_widget_add_controller(m_widget, m_focus);
+    g_signal_connect_object(m_focus, "enter", G_CALLBACK(onFocusEnter), self, GConnectFlags(0));
+    g_signal_connect_object(m_focus, "leave", G_CALLBACK(onFocusLeave), self, GConnectFlags(0));
+    gtk_widget_add_controller(m_widget.get(), m_focus);
 
     m_requestedSize = m_window->bounds().size;
-    m_window->setDisplayRequestHandler([this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (!alive.expired())
-            displayRequested();
-    });
+    // The window may outlive this widget: the destructor takes the handler back.
+    m_window->setDisplayRequestHandler([this] { displayRequested(); });
     syncNatives();
 }
 
 ScreenWidget::~ScreenWidget()
 {
-    *m_alive = false;
     m_window->setDisplayRequestHandler({});
     m_input->cancelAll();
-    reinterpret_cast<KwScreenWidget*>(m_widget)->owner = nullptr;
-    g_signal_handlers_disconnect_by_data(m_inputMethod, m_widget);
-    gtk_im_context_set_client_widget(m_inputMethod, nullptr);
-    g_object_unref(m_inputMethod);
-    for (GtkWidget* child : m_children) {
-        if (gtk_widget_get_parent(child) == m_widget)
-            gtk_widget_unparent(child);
-        g_object_unref(child);
+    reinterpret_cast<KwScreenWidget*>(m_widget.get())->owner = nullptr;
+    m_commit.reset();
+    gtk_im_context_set_client_widget(m_inputMethod.get(), nullptr);
+    for (const auto& child : m_children) {
+        if (gtk_widget_get_parent(child.get()) == m_widget.get())
+            gtk_widget_unparent(child.get());
     }
-    g_object_unref(m_widget);
 }
 
 void ScreenWidget::setZoom(double zoom)
@@ -369,19 +362,19 @@ void ScreenWidget::setZoom(double zoom)
     if (zoom == m_zoom)
         return;
     m_zoom = zoom;
-    gtk_widget_queue_resize(m_widget);
+    gtk_widget_queue_resize(m_widget.get());
 }
 
 void ScreenWidget::displayRequested()
 {
     if (m_window->bounds().size != m_requestedSize) {
         m_requestedSize = m_window->bounds().size;
-        gtk_widget_queue_resize(m_widget);
+        gtk_widget_queue_resize(m_widget.get());
     }
     syncNatives();
     if (!m_children.empty())
-        gtk_widget_queue_allocate(m_widget);
-    gtk_widget_queue_draw(m_widget);
+        gtk_widget_queue_allocate(m_widget.get());
+    gtk_widget_queue_draw(m_widget.get());
 }
 
 void ScreenWidget::collectNatives(View& view, std::size_t& position, bool visible, std::vector<Native>& found) const
@@ -397,6 +390,11 @@ void ScreenWidget::collectNatives(View& view, std::size_t& position, bool visibl
         collectNatives(*subview, position, visible, found);
 }
 
+bool ScreenWidget::isChild(GtkWidget* widget) const
+{
+    return std::any_of(m_children.begin(), m_children.end(), [&](const GRef<GtkWidget>& child) { return child.get() == widget; });
+}
+
 void ScreenWidget::syncNatives()
 {
     std::vector<Native> found;
@@ -405,27 +403,23 @@ void ScreenWidget::syncNatives()
     auto inTree = [&](GtkWidget* widget) {
         return std::any_of(found.begin(), found.end(), [&](const Native& n) { return n.widget == widget; });
     };
-    std::erase_if(m_children, [&](GtkWidget* child) {
-        if (inTree(child))
+    std::erase_if(m_children, [&](const GRef<GtkWidget>& child) {
+        if (inTree(child.get()))
             return false;
-        if (gtk_widget_get_parent(child) == m_widget)
-            gtk_widget_unparent(child);
-        g_object_unref(child);
+        if (gtk_widget_get_parent(child.get()) == m_widget.get())
+            gtk_widget_unparent(child.get());
         return true;
     });
     for (auto& native : found) {
-        if (std::find(m_children.begin(), m_children.end(), native.widget) != m_children.end())
+        if (isChild(native.widget))
             continue;
         // A widget shown somewhere else already is not ours to take.
         if (gtk_widget_get_parent(native.widget))
             continue;
-        g_object_ref(native.widget);
-        gtk_widget_set_parent(native.widget, m_widget);
-        m_children.push_back(native.widget);
+        gtk_widget_set_parent(native.widget, m_widget.get());
+        m_children.emplace_back(native.widget);
     }
-    std::erase_if(found, [&](const Native& n) {
-        return std::find(m_children.begin(), m_children.end(), n.widget) == m_children.end();
-    });
+    std::erase_if(found, [&](const Native& n) { return !isChild(n.widget); });
     for (const auto& native : found) {
         if (gtk_widget_get_child_visible(native.widget) != native.shown)
             gtk_widget_set_child_visible(native.widget, native.shown);
@@ -447,20 +441,17 @@ void ScreenWidget::allocate(int, int)
     std::vector<Native> found;
     std::size_t position = 0;
     collectNatives(*m_window, position, true, found);
-    auto adopted = [&](const Native& n) { return std::find(m_children.begin(), m_children.end(), n.widget) != m_children.end(); };
+    auto adopted = [&](const Native& n) { return isChild(n.widget); };
     // A native that came or went during this frame (a page added by an animation's end, which runs
     // just above) may have had its display request answered by this frame's drawing, which leaves
     // nothing dirty for the request to act on: adopt or drop it on the next turn, since GTK does
     // not allow reparenting during allocation.
     bool arrived = std::any_of(found.begin(), found.end(), [&](const Native& n) { return !adopted(n) && !gtk_widget_get_parent(n.widget); });
-    bool left = std::any_of(m_children.begin(), m_children.end(), [&](GtkWidget* child) {
-        return std::none_of(found.begin(), found.end(), [&](const Native& n) { return n.widget == child; });
+    bool left = std::any_of(m_children.begin(), m_children.end(), [&](const GRef<GtkWidget>& child) {
+        return std::none_of(found.begin(), found.end(), [&](const Native& n) { return n.widget == child.get(); });
     });
     if (arrived || left) {
-        RunLoop::main()->post([this, alive = std::weak_ptr<bool>(m_alive)] {
-            if (!alive.expired())
-                displayRequested();
-        });
+        postWhileAlive(weak_from_this(), [](ScreenWidget& screen) { screen.displayRequested(); });
     }
     std::erase_if(found, [&](const Native& n) { return !adopted(n); });
     for (const auto& native : found) {
@@ -486,8 +477,8 @@ void ScreenWidget::snapshot(void* gtkSnapshot)
     auto* snapshot = static_cast<GtkSnapshot*>(gtkSnapshot);
     m_window->prepareForDisplay();
     graphene_rect_t area;
-    graphene_rect_init(&area, 0.f, 0.f, static_cast<float>(gtk_widget_get_width(m_widget)),
-                       static_cast<float>(gtk_widget_get_height(m_widget)));
+    graphene_rect_init(&area, 0.f, 0.f, static_cast<float>(gtk_widget_get_width(m_widget.get())),
+                       static_cast<float>(gtk_widget_get_height(m_widget.get())));
     // One Cairo node per stretch of the painter order between natives; each native is painted
     // where the tree has it, so views after it in the tree cover it.
     auto drawStretch = [&](std::optional<View::PaintRange> range) {
@@ -502,7 +493,7 @@ void ScreenWidget::snapshot(void* gtkSnapshot)
     };
     std::vector<const Native*> shown;
     for (const auto& native : m_natives) {
-        if (native.shown && gtk_widget_get_parent(native.widget) == m_widget && gtk_widget_get_child_visible(native.widget))
+        if (native.shown && gtk_widget_get_parent(native.widget) == m_widget.get() && gtk_widget_get_child_visible(native.widget))
             shown.push_back(&native);
     }
     if (shown.empty()) {
@@ -513,7 +504,7 @@ void ScreenWidget::snapshot(void* gtkSnapshot)
     for (const Native* native : shown) {
         if (native->position > begin)
             drawStretch(View::PaintRange{begin, native->position});
-        gtk_widget_snapshot_child(m_widget, native->widget, snapshot);
+        gtk_widget_snapshot_child(m_widget.get(), native->widget, snapshot);
         begin = native->position + 1;
     }
     drawStretch(View::PaintRange{begin});
@@ -521,7 +512,7 @@ void ScreenWidget::snapshot(void* gtkSnapshot)
 
 void ScreenWidget::pointerDown(double x, double y)
 {
-    gtk_widget_grab_focus(m_widget);
+    gtk_widget_grab_focus(m_widget.get());
     m_dragStart = {x, y};
     if (!m_input->isFingerDown(0))
         m_input->fingerDown(0, toPoints(x, y));
@@ -563,7 +554,7 @@ void ScreenWidget::touch(int finger, double x, double y, int phase)
     if (touchPhase != TouchPhase::Began && !m_input->isFingerDown(finger))
         return;
     if (touchPhase == TouchPhase::Began)
-        gtk_widget_grab_focus(m_widget);
+        gtk_widget_grab_focus(m_widget.get());
     if (touchPhase == TouchPhase::Cancelled) {
         // The toolkit cancels every finger together, as when the window loses the pointer.
         m_input->cancelAll();
@@ -671,8 +662,8 @@ bool ScreenWidget::keyPressed(unsigned keyval, unsigned modifiers)
 
 bool ScreenWidget::nativeChildAt(double x, double y) const
 {
-    GtkWidget* picked = gtk_widget_pick(m_widget, x, y, GTK_PICK_DEFAULT);
-    if (!picked || picked == m_widget)
+    GtkWidget* picked = gtk_widget_pick(m_widget.get(), x, y, GTK_PICK_DEFAULT);
+    if (!picked || picked == m_widget.get())
         return false;
     // GTK picks natives by their allocation alone; the tree may draw over one.
     auto hit = m_window->hitTest(toPoints(x, y), nullptr);
@@ -681,8 +672,8 @@ bool ScreenWidget::nativeChildAt(double x, double y) const
 
 bool ScreenWidget::coveredNativeAt(double x, double y) const
 {
-    GtkWidget* picked = gtk_widget_pick(m_widget, x, y, GTK_PICK_DEFAULT);
-    return picked && picked != m_widget && !nativeChildAt(x, y);
+    GtkWidget* picked = gtk_widget_pick(m_widget.get(), x, y, GTK_PICK_DEFAULT);
+    return picked && picked != m_widget.get() && !nativeChildAt(x, y);
 }
 
 void ScreenWidget::beginCoveredPress(double x, double y)

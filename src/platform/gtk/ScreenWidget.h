@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gtk/GRef.h"
+#include "platform/gtk/SignalConnection.h"
 #include "platform/ui/core/Geometry.h"
 
 #include <cstdint>
@@ -26,8 +28,9 @@ class Window;
 // views (web pages, video) become the widget's children, placed at their frames and painted in
 // the tree's z-order, so a view drawn over a video stays on top.
 //
-// The points are drawn `zoom` pixels each; the widget asks for the window's size times that.
-class ScreenWidget {
+// The points are drawn `zoom` pixels each; the widget asks for the window's size times that. Held
+// by a shared pointer: work it posts to the loop holds it weakly.
+class ScreenWidget : public std::enable_shared_from_this<ScreenWidget> {
 public:
     explicit ScreenWidget(std::shared_ptr<Window> window);
     ~ScreenWidget();
@@ -35,7 +38,7 @@ public:
     ScreenWidget& operator=(const ScreenWidget&) = delete;
 
     // The GtkWidget (a KwScreenWidget); this object holds a reference to it.
-    _GtkWidget* widget() const { return m_widget; }
+    _GtkWidget* widget() const { return m_widget.get(); }
     const std::shared_ptr<Window>& window() const { return m_window; }
 
     double zoom() const { return m_zoom; }
@@ -51,7 +54,7 @@ public:
     _GtkGesture* zoomGesture() const { return m_pinch; }
     _GtkEventController* scrollController() const { return m_scroll; }
     _GtkEventController* keyController() const { return m_key; }
-    _GtkIMContext* inputMethod() const { return m_inputMethod; }
+    _GtkIMContext* inputMethod() const { return m_inputMethod.get(); }
 
     // The entry points the controllers' handlers call; positions are widget pixels.
     void pointerDown(double x, double y);
@@ -115,11 +118,12 @@ private:
     void displayRequested();
     // The natives in the tree now, in painter order; children added and removed to match.
     void syncNatives();
+    bool isChild(_GtkWidget* widget) const;
     void collectNatives(View& view, std::size_t& position, bool visible, std::vector<Native>& found) const;
 
     std::shared_ptr<Window> m_window;
     std::unique_ptr<TouchInput> m_input;
-    _GtkWidget* m_widget = nullptr;
+    GRef<_GtkWidget> m_widget;
     _GtkGesture* m_drag = nullptr;
     _GtkGesture* m_pinch = nullptr;
     _GtkEventController* m_legacy = nullptr;
@@ -129,13 +133,15 @@ private:
     std::optional<Point> m_pointer;
     _GtkEventController* m_key = nullptr;
     _GtkEventController* m_focus = nullptr;
-    _GtkIMContext* m_inputMethod = nullptr;
+    GRef<_GtkIMContext> m_inputMethod;
+    SignalConnection m_commit;
     double m_zoom = 1;
     Size m_requestedSize;
     std::uint64_t m_snapshots = 0;
     std::vector<Native> m_natives;
     // Children we parented, each with a reference of ours so the pointer stays valid until we let go.
-    std::vector<_GtkWidget*> m_children;
+    // The native views' widgets placed as our children, each held while it is.
+    std::vector<GRef<_GtkWidget>> m_children;
     // The press over a native being shown to the window, and the last such click, for tap counts.
     std::shared_ptr<Touch> m_observed;
     bool m_coveredPress = false;
@@ -146,7 +152,6 @@ private:
     Point m_dragStart;
     Point m_pinchCentre;
     bool m_pinching = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace kw

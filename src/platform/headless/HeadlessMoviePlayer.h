@@ -18,7 +18,6 @@ namespace kw {
 class HeadlessMoviePlayer final : public MoviePlayerBackend {
 public:
     explicit HeadlessMoviePlayer(MoviePlayerClient& client);
-    ~HeadlessMoviePlayer() override { *m_alive = false; }
     HeadlessMoviePlayer(const HeadlessMoviePlayer&) = delete;
     HeadlessMoviePlayer& operator=(const HeadlessMoviePlayer&) = delete;
 
@@ -50,9 +49,9 @@ private:
     template<typename Call>
     bool tell(Call&& call)
     {
-        auto alive = m_alive;
+        auto alive = weak_from_this();
         call();
-        return *alive;
+        return !alive.expired();
     }
 
     MoviePlayerClient& m_client;
@@ -65,7 +64,6 @@ private:
     bool m_wantsPlay = false;
     bool m_playing = false;
     MoviePlaybackState m_state = MoviePlaybackState::Stopped;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class HeadlessMoviePlayerProvider final : public MoviePlayerProvider {

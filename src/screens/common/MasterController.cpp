@@ -124,8 +124,7 @@ void MasterController::playVideoWithLink(const Link& link)
 
 void MasterController::playerLoadStateDidChange(const Notification&)
 {
-    NotificationCenter::defaultCenter().removeObserver(m_loadStateObserver);
-    m_loadStateObserver = 0;
+    m_loadStateObserver.reset();
     if (m_customActivityView)
         m_customActivityView->setHidden(true);
 }
@@ -137,20 +136,19 @@ void MasterController::movieFinishedCallback(const Notification& notification)
         if (m_audioView)
             m_audioView->setHidden(true);
     }
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.removeObserver(m_finishedObserver);
-    m_finishedObserver = 0;
+    m_finishedObserver.reset();
     // A stream that failed before it started loading would otherwise leave "Loading Audio..."
     // over the screen with nothing loading.
-    centre.removeObserver(m_loadStateObserver);
-    m_loadStateObserver = 0;
+    m_loadStateObserver.reset();
     if (m_customActivityView)
         m_customActivityView->setHidden(true);
 }
 
 void MasterController::stopPlayer()
 {
-    NotificationCenter::defaultCenter().removeObservers({&m_finishedObserver, &m_loadStateObserver});
+    // The notices of a player we let go are no longer ours.
+    m_finishedObserver.reset();
+    m_loadStateObserver.reset();
     if (!m_moviePlayer)
         return;
     auto player = std::move(m_moviePlayer);

@@ -68,8 +68,8 @@ private:
     std::shared_ptr<View> m_audioView;
     std::shared_ptr<CustomActivityView> m_customActivityView;
     std::shared_ptr<MoviePlayer> m_moviePlayer;
-    NotificationCenter::ObserverToken m_finishedObserver = 0;
-    NotificationCenter::ObserverToken m_loadStateObserver = 0;
+    NotificationCenter::Subscription m_finishedObserver;
+    NotificationCenter::Subscription m_loadStateObserver;
 };
 
 } // namespace kw

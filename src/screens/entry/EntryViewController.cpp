@@ -90,9 +90,6 @@ EntryViewController::EntryViewController(std::shared_ptr<Feed> feed, int storyIn
 
 EntryViewController::~EntryViewController()
 {
-    auto& centre = NotificationCenter::defaultCenter();
-    centre.removeObserver(m_singleTapObserver);
-    centre.removeObserver(m_autoHideObserver);
     if (m_webView) {
         m_webView->setDelegate({});
         m_webView->stopLoading();

@@ -146,8 +146,9 @@ private:
     bool m_makeFavorite = false;
     bool m_fromRootView = true;
     bool m_beforeAdLoaded = true;
-    NotificationCenter::ObserverToken m_singleTapObserver = 0;
-    NotificationCenter::ObserverToken m_autoHideObserver = 0;
+    // Last, so that the window's gestures stop reaching this screen before anything else goes.
+    NotificationCenter::Subscription m_singleTapObserver;
+    NotificationCenter::Subscription m_autoHideObserver;
 };
 
 } // namespace kw

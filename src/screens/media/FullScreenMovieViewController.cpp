@@ -1,6 +1,7 @@
 #include "screens/media/FullScreenMovieViewController.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
@@ -22,14 +23,10 @@ FullScreenMovieViewController::FullScreenMovieViewController(const std::string& 
     loadStatusView();
 }
 
-FullScreenMovieViewController::~FullScreenMovieViewController()
-{
-    stopObserving();
-}
-
 void FullScreenMovieViewController::stopObserving()
 {
-    NotificationCenter::defaultCenter().removeObservers({&m_loadStateObserver, &m_finishedObserver});
+    m_loadStateObserver.reset();
+    m_finishedObserver.reset();
 }
 
 void FullScreenMovieViewController::loadStatusView()
@@ -61,13 +58,17 @@ void FullScreenMovieViewController::loadStatusView()
     m_cancelButton->setTitle("Cancel");
     m_cancelButton->setFrame({110, 250, 100, 37});
     m_cancelButton->setAutoresizingMask(centred);
-    m_cancelButton->addTarget(ControlEventTouchUpInside, [this](Control&) { cancelButtonPressed(); });
     m_statusView->addSubview(m_cancelButton);
 }
 
 void FullScreenMovieViewController::viewDidLoad()
 {
     MoviePlayerViewController::viewDidLoad();
+    // Here rather than with the button: the screen is not held by anyone yet while it is being
+    // made. The button may be tapped as it slides away after the screen has gone.
+    m_cancelButton->addTarget(ControlEventTouchUpInside, whileAlive(weak_from_this(), [](ViewController& self, Control&) {
+        static_cast<FullScreenMovieViewController&>(self).cancelButtonPressed();
+    }));
     auto& root = *view();
     m_statusView->setFrame(root.bounds());
     root.addSubview(m_statusView);
@@ -75,8 +76,7 @@ void FullScreenMovieViewController::viewDidLoad()
 
 void FullScreenMovieViewController::loadStateDidChange()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_loadStateObserver);
-    m_loadStateObserver = 0;
+    m_loadStateObserver.reset();
     m_spinner->stopAnimating();
     m_statusView->setHidden(true);
 }

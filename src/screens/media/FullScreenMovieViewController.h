@@ -19,7 +19,6 @@ class View;
 class FullScreenMovieViewController : public MoviePlayerViewController {
 public:
     explicit FullScreenMovieViewController(const std::string& contentURL);
-    ~FullScreenMovieViewController() override;
 
     static constexpr const char* loadingText = "Loading...";
 
@@ -44,8 +43,8 @@ private:
     std::shared_ptr<Button> m_cancelButton;
     std::shared_ptr<ActivityIndicatorView> m_spinner;
     std::shared_ptr<Label> m_loadingLabel;
-    NotificationCenter::ObserverToken m_loadStateObserver = 0;
-    NotificationCenter::ObserverToken m_finishedObserver = 0;
+    NotificationCenter::Subscription m_loadStateObserver;
+    NotificationCenter::Subscription m_finishedObserver;
 };
 
 } // namespace kw

@@ -65,7 +65,6 @@ MoviePlayerController::MoviePlayerController()
 
 MoviePlayerController::~MoviePlayerController()
 {
-    stopObserving();
     m_moviePlayer->stop();
     m_moviePlayer->view()->removeFromSuperview();
     m_customActivityView->removeFromSuperview();
@@ -73,13 +72,13 @@ MoviePlayerController::~MoviePlayerController()
 
 void MoviePlayerController::stopObserving()
 {
-    NotificationCenter::defaultCenter().removeObservers({&m_loadStateObserver, &m_finishedObserver});
+    m_loadStateObserver.reset();
+    m_finishedObserver.reset();
 }
 
 void MoviePlayerController::hideActivityView()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_loadStateObserver);
-    m_loadStateObserver = 0;
+    m_loadStateObserver.reset();
     m_customActivityView->setHidden(true);
 }
 
@@ -137,8 +136,7 @@ void MoviePlayerController::playVideoWithLink(const Link& link, const std::share
         if (!self)
             return;
         self->m_moviePlayer->view()->removeFromSuperview();
-        NotificationCenter::defaultCenter().removeObserver(self->m_finishedObserver);
-        self->m_finishedObserver = 0;
+        self->m_finishedObserver.reset();
         // A stream that could not be played ends before its first load state: the box goes too.
         self->hideActivityView();
     });

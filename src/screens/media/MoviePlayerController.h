@@ -49,8 +49,8 @@ private:
     std::shared_ptr<MoviePlayer> m_moviePlayer;
     std::shared_ptr<Link> m_link;
     std::shared_ptr<CustomActivityView> m_customActivityView;
-    NotificationCenter::ObserverToken m_loadStateObserver = 0;
-    NotificationCenter::ObserverToken m_finishedObserver = 0;
+    NotificationCenter::Subscription m_loadStateObserver;
+    NotificationCenter::Subscription m_finishedObserver;
     // The address the Wi-Fi alert offers to open outside, kept apart from m_link so that a later
     // play does not change what the alert on screen meant.
     std::string m_offeredHref;

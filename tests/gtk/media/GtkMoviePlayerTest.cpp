@@ -129,20 +129,15 @@ public:
         : m_player(player.get())
     {
         auto& centre = NotificationCenter::defaultCenter();
-        m_tokens.push_back(centre.addObserver(moviePlayerLoadStateDidChangeNotification, m_player, [this](const Notification&) {
+        m_subscriptions.push_back(centre.addObserver(moviePlayerLoadStateDidChangeNotification, m_player, [this](const Notification&) {
             m_lines.push_back(std::string("load:") + name(m_player->loadState()));
         }));
-        m_tokens.push_back(centre.addObserver(moviePlayerPlaybackStateDidChangeNotification, m_player, [this](const Notification&) {
+        m_subscriptions.push_back(centre.addObserver(moviePlayerPlaybackStateDidChangeNotification, m_player, [this](const Notification&) {
             m_lines.push_back(std::string("state:") + name(m_player->playbackState()));
         }));
-        m_tokens.push_back(centre.addObserver(moviePlayerPlaybackDidFinishNotification, m_player, [this](const Notification& notice) {
+        m_subscriptions.push_back(centre.addObserver(moviePlayerPlaybackDidFinishNotification, m_player, [this](const Notification& notice) {
             m_lines.push_back(std::string("finish:") + name(std::any_cast<MovieFinishReason>(notice.userInfo)));
         }));
-    }
-    ~NoticeLog()
-    {
-        for (auto token : m_tokens)
-            NotificationCenter::defaultCenter().removeObserver(token);
     }
     NoticeLog(const NoticeLog&) = delete;
     NoticeLog& operator=(const NoticeLog&) = delete;
@@ -169,7 +164,7 @@ public:
 private:
     MoviePlayer* m_player;
     std::vector<std::string> m_lines;
-    std::vector<NotificationCenter::ObserverToken> m_tokens;
+    std::vector<NotificationCenter::Subscription> m_subscriptions;
 };
 
 // Serves the test's files: "/short.wav" as audio, "/live.m3u8" as an HTTP live stream of MPEG
@@ -362,13 +357,13 @@ TEST(GtkMoviePlayer, APlayerReleasedByAnObserverDuringANoticeIsGoneQuietly)
         SCOPED_TRACE(notice);
         auto player = MoviePlayer::create(wav);
         std::weak_ptr<MoviePlayer> watch = player;
-        auto token = NotificationCenter::defaultCenter().addObserver(notice, player.get(), [&](const Notification&) { player.reset(); });
+        auto subscription = NotificationCenter::defaultCenter().addObserver(notice, player.get(), [&](const Notification&) { player.reset(); });
         player->view();
         player->play();
         EXPECT_TRUE(desktop.runUntil([&] { return watch.expired(); }));
         // Whatever the stream still had to say is dropped.
         desktop.runFor(std::chrono::milliseconds(700));
-        NotificationCenter::defaultCenter().removeObserver(token);
+        subscription.reset();
     }
 }
 

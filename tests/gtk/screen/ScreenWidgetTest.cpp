@@ -563,7 +563,7 @@ protected:
         desktop.reset();
         desktop = std::make_unique<test::Desktop>(test::Desktop::Choices{.webViews = createGtkWebViewProvider()});
         for (auto* name : {SnoopWindow::singleTapNotification, SnoopWindow::autoHideNavBarNotification}) {
-            m_tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [this, name](const Notification&) {
+            m_subscriptions.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [this, name](const Notification&) {
                 ++heard[name];
             }));
         }
@@ -586,8 +586,7 @@ protected:
     }
     void TearDown() override
     {
-        for (auto token : m_tokens)
-            NotificationCenter::defaultCenter().removeObserver(token);
+        m_subscriptions.clear();
         if (snoop)
             snoop->setWebView({});
         page.reset();
@@ -602,7 +601,7 @@ protected:
     Point inside;
 
 private:
-    std::vector<NotificationCenter::ObserverToken> m_tokens;
+    std::vector<NotificationCenter::Subscription> m_subscriptions;
 };
 
 TEST_F(WatchedPage, ClicksDragsAndWheelTurnsOverThePageReachTheWindow)

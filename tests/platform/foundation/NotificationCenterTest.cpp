@@ -7,6 +7,7 @@
 #include <functional>
 #include <latch>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,21 +26,20 @@ public:
     {
     }
 
-    NotificationCenter::ObserverToken add(const std::string& label, const std::string& name, const void* object = nullptr, std::function<void()> also = {})
+    void add(const std::string& label, const std::string& name, const void* object = nullptr, std::function<void()> also = {})
     {
-        auto token = m_center.addObserver(name, object, [this, label, also](const Notification&) {
+        subscriptions[label] = m_center.addObserver(name, object, [this, label, also](const Notification&) {
             log.push_back(label);
             if (also)
                 also();
         });
-        tokens[label] = token;
-        return token;
     }
 
     std::vector<std::string> take() { return std::exchange(log, {}); }
 
     std::vector<std::string> log;
-    std::map<std::string, NotificationCenter::ObserverToken> tokens;
+    // Last, so that the observers go before what they write to.
+    std::map<std::string, NotificationCenter::Subscription> subscriptions;
 
 private:
     NotificationCenter& m_center;
@@ -81,7 +81,7 @@ TEST(NotificationCenter, ObserverReceivesTheNotificationAsPosted)
     const int sender = 0;
     NotificationCenter center;
     std::vector<Notification> received;
-    center.addObserver("did_update_location", nullptr, [&](const Notification& n) { received.push_back(n); });
+    auto subscription = center.addObserver("did_update_location", nullptr, [&](const Notification& n) { received.push_back(n); });
 
     center.post("did_update_location", &sender, std::string("52.52,13.40"));
 
@@ -99,12 +99,83 @@ TEST(NotificationCenter, RemovedObserverHearsNothingMore)
     listeners.add("a", "ZoomIn");
     listeners.add("b", "ZoomIn");
 
-    center.removeObserver(listeners.tokens["a"]);
-    center.removeObserver(listeners.tokens["a"]);
-    center.removeObserver(0);
+    listeners.subscriptions["a"].reset();
+    listeners.subscriptions["a"].reset();
+    NotificationCenter::Subscription().reset();
     center.post("ZoomIn");
 
     EXPECT_EQ(listeners.take(), std::vector<std::string> { "b" });
+}
+
+// What a subscription does to its observer as it is moved, replaced or destroyed, told by who
+// hears a post afterwards.
+TEST(NotificationCenter, SubscriptionKeepsItsObserverExactlyAsLongAsItLives)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Listeners&, std::unique_ptr<NotificationCenter::Subscription>&)> act;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases {
+        { "moved into another, the moved-from one destroyed",
+            [](auto& listeners, auto& elsewhere) {
+                elsewhere = std::make_unique<NotificationCenter::Subscription>(std::move(listeners.subscriptions["a"]));
+                listeners.subscriptions.erase("a");
+            },
+            { "a", "b" } },
+        { "moved into another that is then destroyed",
+            [](auto& listeners, auto&) {
+                NotificationCenter::Subscription moved(std::move(listeners.subscriptions["a"]));
+                EXPECT_FALSE(listeners.subscriptions["a"].isActive());
+            },
+            { "b" } },
+        { "assigned over by another",
+            [](auto& listeners, auto&) { listeners.subscriptions["a"] = std::move(listeners.subscriptions["b"]); },
+            { "b" } },
+        { "assigned to itself",
+            [](auto& listeners, auto&) {
+                auto& a = listeners.subscriptions["a"];
+                a = std::move(a);
+            },
+            { "a", "b" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotificationCenter center;
+        std::unique_ptr<NotificationCenter::Subscription> elsewhere;
+        Listeners listeners(center);
+        listeners.add("a", "ZoomIn");
+        listeners.add("b", "ZoomIn");
+
+        c.act(listeners, elsewhere);
+        center.post("ZoomIn");
+
+        EXPECT_EQ(listeners.take(), c.expected);
+    }
+}
+
+// The usual shape of an owner: the subscription is its member, and hearing the notice lets the
+// owner go, subscription and all, from inside the observer.
+TEST(NotificationCenter, OwnerMayBeDestroyedByItsOwnObserver)
+{
+    struct Owner {
+        std::vector<std::string>* log = nullptr;
+        NotificationCenter::Subscription subscription;
+    };
+    NotificationCenter center;
+    Listeners listeners(center);
+    auto owner = std::make_unique<Owner>();
+    owner->log = &listeners.log;
+    owner->subscription = center.addObserver("SingleTap", nullptr, [&owner](const Notification&) {
+        owner->log->push_back("owner");
+        owner.reset();
+    });
+    listeners.add("after", "SingleTap");
+
+    center.post("SingleTap");
+    center.post("SingleTap");
+
+    EXPECT_EQ(listeners.take(), (std::vector<std::string> { "owner", "after", "after" }));
 }
 
 // "first" does something to the registrations while the first post is being delivered; the
@@ -119,17 +190,17 @@ TEST(NotificationCenter, ObserversMayChangeRegistrationsDuringDelivery)
     };
     const std::vector<Case> cases {
         { "removes a later observer",
-            [](auto& center, auto& listeners) { center.removeObserver(listeners.tokens["second"]); },
+            [](auto&, auto& listeners) { listeners.subscriptions["second"].reset(); },
             { "first" }, { "first" } },
         { "removes itself",
-            [](auto& center, auto& listeners) { center.removeObserver(listeners.tokens["first"]); },
+            [](auto&, auto& listeners) { listeners.subscriptions["first"].reset(); },
             { "first", "second" }, { "second" } },
         { "adds an observer",
             [](auto&, auto& listeners) { listeners.add("third", "AutoHideNavBar"); },
             { "first", "second" }, { "first", "second", "third" } },
         { "removes a later observer and registers it again",
-            [](auto& center, auto& listeners) {
-                center.removeObserver(listeners.tokens["second"]);
+            [](auto&, auto& listeners) {
+                listeners.subscriptions["second"].reset();
                 listeners.add("second", "AutoHideNavBar");
             },
             { "first" }, { "first", "second" } },
@@ -172,15 +243,14 @@ TEST(NotificationCenterThreads, PostsFromManyThreadsReachEveryObserverWhileOther
     constexpr int kPostsEach = 1000;
     NotificationCenter center;
     std::atomic<int> heard = 0;
-    center.addObserver("SingleTap", nullptr, [&](const Notification&) { ++heard; });
+    auto subscription = center.addObserver("SingleTap", nullptr, [&](const Notification&) { ++heard; });
 
     std::atomic<bool> postersDone = false;
     std::latch start(kPosters + 1);
     std::thread churn([&] {
         start.arrive_and_wait();
         while (!postersDone) {
-            auto token = center.addObserver("SingleTap", nullptr, [](const Notification&) { });
-            center.removeObserver(token);
+            auto passing = center.addObserver("SingleTap", nullptr, [](const Notification&) { });
         }
     });
     std::vector<std::thread> posters;
@@ -205,7 +275,7 @@ TEST(NotificationCenterThreads, RemovalWaitsForACallInProgressOnAnotherThread)
     std::atomic<bool> entered = false;
     std::atomic<bool> returned = false;
     std::atomic<int> calls = 0;
-    const auto token = center.addObserver("ZoomOut", nullptr, [&](const Notification&) {
+    auto subscription = center.addObserver("ZoomOut", nullptr, [&](const Notification&) {
         ++calls;
         entered = true;
         std::this_thread::sleep_for(50ms);
@@ -215,7 +285,7 @@ TEST(NotificationCenterThreads, RemovalWaitsForACallInProgressOnAnotherThread)
     std::thread poster([&] { center.post("ZoomOut"); });
     while (!entered)
         std::this_thread::yield();
-    center.removeObserver(token);
+    subscription.reset();
 
     // The observer's owner may be destroyed now, so the call must be over.
     EXPECT_TRUE(returned);

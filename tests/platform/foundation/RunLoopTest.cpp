@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <condition_variable>
 #include <functional>
 #include <latch>
@@ -101,6 +102,43 @@ TEST_F(RunLoopTest, PostedWorkRunsLaterInPostingOrderNeverInsideThePoster)
 
     EXPECT_EQ(log, (std::vector<std::string> { "a", "a done", "b", "posted by a" }));
     EXPECT_EQ(m_loop->pendingTaskCount(), 0u);
+}
+
+// Work posted for an object runs only if the object is still there when its turn comes, and the
+// queued work does not keep it alive meanwhile.
+TEST_F(RunLoopTest, WorkPostedWhileAliveRunsOnlyForAnObjectStillThere)
+{
+    struct Screen {
+        std::vector<std::string>* log;
+        std::string name;
+    };
+    struct Case {
+        const char* name;
+        // What happens to the screen before the post, and between the post and the loop's turn.
+        std::function<void(std::shared_ptr<Screen>&)> before;
+        std::function<void(std::shared_ptr<Screen>&)> after;
+        std::vector<std::string> expected;
+    };
+    const auto nothing = [](std::shared_ptr<Screen>&) { };
+    const std::vector<Case> cases {
+        { "kept", nothing, nothing, { "ran for entry" } },
+        { "let go before the turn", nothing, [](auto& screen) { screen.reset(); }, {} },
+        { "let go by work queued ahead of it", [this](auto& screen) { m_loop->post([&screen] { screen.reset(); }); }, nothing, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        auto screen = std::make_shared<Screen>(Screen { &log, "entry" });
+        std::weak_ptr<Screen> watch = screen;
+        c.before(screen);
+        postWhileAlive(watch, [](Screen& s) { s.log->push_back("ran for " + s.name); });
+        c.after(screen);
+        EXPECT_EQ(watch.expired(), screen == nullptr);
+
+        m_loop->runUntilIdle();
+
+        EXPECT_EQ(log, c.expected);
+    }
 }
 
 TEST_F(RunLoopTest, TimersFireInDeadlineOrderWithTiesInSchedulingOrder)

@@ -197,10 +197,10 @@ TEST(MovieControls, UpdatesStopWhenTheControlsLeaveTheScreenOrThePlayerGoes)
         Strip s;
         s.startPlaying(60);
         auto view = s.player->view();
-        auto token = NotificationCenter::defaultCenter().addObserver(
+        auto subscription = NotificationCenter::defaultCenter().addObserver(
             moviePlayerPlaybackStateDidChangeNotification, s.player.get(), [&](const Notification&) { s.player.reset(); });
         s.screen->tap(s.centreOf(*view->controls()->playPauseButton()));
-        NotificationCenter::defaultCenter().removeObserver(token);
+        subscription.reset();
         EXPECT_FALSE(s.player);
         EXPECT_FALSE(view->controls()->isUpdating());
     }

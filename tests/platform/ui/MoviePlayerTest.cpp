@@ -26,21 +26,16 @@ public:
         , m_b(b)
     {
         auto& centre = NotificationCenter::defaultCenter();
-        m_tokens.push_back(centre.addObserver(moviePlayerLoadStateDidChangeNotification, nullptr, [this](const Notification& notice) {
+        m_subscriptions.push_back(centre.addObserver(moviePlayerLoadStateDidChangeNotification, nullptr, [this](const Notification& notice) {
             lines.push_back(sender(notice) + ":load");
         }));
-        m_tokens.push_back(centre.addObserver(moviePlayerPlaybackStateDidChangeNotification, nullptr, [this](const Notification& notice) {
+        m_subscriptions.push_back(centre.addObserver(moviePlayerPlaybackStateDidChangeNotification, nullptr, [this](const Notification& notice) {
             auto* player = static_cast<const MoviePlayer*>(notice.object);
             lines.push_back(sender(notice) + ":state:" + std::to_string(static_cast<int>(player->playbackState())));
         }));
-        m_tokens.push_back(centre.addObserver(moviePlayerPlaybackDidFinishNotification, nullptr, [this](const Notification& notice) {
+        m_subscriptions.push_back(centre.addObserver(moviePlayerPlaybackDidFinishNotification, nullptr, [this](const Notification& notice) {
             lines.push_back(sender(notice) + ":finish:" + std::to_string(static_cast<int>(std::any_cast<MovieFinishReason>(notice.userInfo))));
         }));
-    }
-    ~NoticeLog()
-    {
-        for (auto token : m_tokens)
-            NotificationCenter::defaultCenter().removeObserver(token);
     }
     NoticeLog(const NoticeLog&) = delete;
     NoticeLog& operator=(const NoticeLog&) = delete;
@@ -58,7 +53,7 @@ private:
     }
     const MoviePlayer* m_a;
     const MoviePlayer* m_b;
-    std::vector<NotificationCenter::ObserverToken> m_tokens;
+    std::vector<NotificationCenter::Subscription> m_subscriptions;
 };
 
 const std::string playing = std::to_string(static_cast<int>(MoviePlaybackState::Playing));
@@ -186,7 +181,7 @@ TEST(MoviePlayer, APlayerReleasedByAnObserverDuringANoticeIsGoneQuietly)
             std::weak_ptr<MoviePlayer> watch = player;
             auto& engine = engineOf(*player);
             int heard = 0;
-            auto token = NotificationCenter::defaultCenter().addObserver(notice, player.get(), [&](const Notification&) {
+            auto subscription = NotificationCenter::defaultCenter().addObserver(notice, player.get(), [&](const Notification&) {
                 ++heard;
                 player.reset();
             });
@@ -199,7 +194,7 @@ TEST(MoviePlayer, APlayerReleasedByAnObserverDuringANoticeIsGoneQuietly)
                 ending.end(engine);
             EXPECT_TRUE(watch.expired());
             EXPECT_EQ(heard, 1);
-            NotificationCenter::defaultCenter().removeObserver(token);
+            subscription.reset();
         }
     }
 }

@@ -81,11 +81,11 @@ TEST_F(MoviePlayerViewControllerTest, ItClosesHoweverPlaybackEnds)
         auto& engine = engineOf(*player->moviePlayer());
         engine.becomePlayable(30);
         std::optional<MovieFinishReason> heard;
-        auto token = NotificationCenter::defaultCenter().addObserver(
+        auto subscription = NotificationCenter::defaultCenter().addObserver(
             moviePlayerPlaybackDidFinishNotification, player->moviePlayer().get(),
             [&](const Notification& notice) { heard = std::any_cast<MovieFinishReason>(notice.userInfo); });
         c.end(*player);
-        NotificationCenter::defaultCenter().removeObserver(token);
+        subscription.reset();
         EXPECT_EQ(heard, c.reason);
         EXPECT_FALSE(engine.isPlaying());
         screen->wait(0.5);

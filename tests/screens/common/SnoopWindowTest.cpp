@@ -18,18 +18,13 @@ public:
         for (const char* name : {SnoopWindow::zoomInNotification, SnoopWindow::zoomOutNotification, SnoopWindow::swipeRightNotification,
                                  SnoopWindow::swipeLeftNotification, SnoopWindow::singleTapNotification,
                                  SnoopWindow::autoHideNavBarNotification}) {
-            m_tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const Notification& notice) {
+            m_subscriptions.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const Notification& notice) {
                 std::string line = notice.name;
                 if (auto* change = std::any_cast<double>(&notice.userInfo))
                     line += ":" + std::to_string(static_cast<int>(std::lround(*change)));
                 lines.push_back(line);
             }));
         }
-    }
-    ~Posted()
-    {
-        for (auto token : m_tokens)
-            NotificationCenter::defaultCenter().removeObserver(token);
     }
     Posted(const Posted&) = delete;
     Posted& operator=(const Posted&) = delete;
@@ -38,7 +33,7 @@ public:
     std::vector<std::string> lines;
 
 private:
-    std::vector<NotificationCenter::ObserverToken> m_tokens;
+    std::vector<NotificationCenter::Subscription> m_subscriptions;
 };
 
 // A page that counts the touches it is handed: the window's watching must not keep them from it.

@@ -23,7 +23,6 @@ Window::~Window()
     // The screens go first, while the window can still take the redraws their views ask for as
     // they come down.
     m_rootViewController.reset();
-    *m_alive = false;
 }
 
 void Window::sendEvent(const Event& event)
@@ -147,17 +146,19 @@ void Window::invalidate(const Rect& area)
 
 void Window::scheduleUpdate()
 {
-    if (m_updateScheduled)
+    // A window still being made has no owner to hold it by; the change that hands it its first
+    // screen asks again once it has one.
+    std::weak_ptr<View> self = weak_from_this();
+    if (m_updateScheduled || self.expired())
         return;
     m_updateScheduled = true;
     // One pass per turn of the loop, however many changes came in.
-    RunLoop::main()->post([alive = std::weak_ptr<bool>(m_alive), this] {
-        if (alive.expired())
-            return;
-        m_updateScheduled = false;
-        layoutIfNeeded();
-        if (!m_dirty.isEmpty() && m_displayRequest)
-            m_displayRequest();
+    postWhileAlive(std::move(self), [](View& view) {
+        auto& window = static_cast<Window&>(view);
+        window.m_updateScheduled = false;
+        window.layoutIfNeeded();
+        if (!window.m_dirty.isEmpty() && window.m_displayRequest)
+            window.m_displayRequest();
     });
 }
 

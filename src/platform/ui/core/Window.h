@@ -75,7 +75,6 @@ private:
     Rect m_dirty;
     bool m_updateScheduled = false;
     std::function<void()> m_displayRequest;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace kw

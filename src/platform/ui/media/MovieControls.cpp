@@ -157,14 +157,9 @@ MovieControlsView::MovieControlsView(std::weak_ptr<MoviePlayer> player)
     update();
 }
 
-MovieControlsView::~MovieControlsView()
-{
-    stopObserving();
-}
-
 void MovieControlsView::detach()
 {
-    stopObserving();
+    m_playerNotices.clear();
     m_timer.cancel();
     m_player.reset();
     update();
@@ -180,19 +175,8 @@ void MovieControlsView::observe()
         update();
         scheduleUpdates();
     };
-    m_stateObserver = centre.addObserver(moviePlayerPlaybackStateDidChangeNotification, player.get(), changed);
-    m_loadObserver = centre.addObserver(moviePlayerLoadStateDidChangeNotification, player.get(), changed);
-    m_finishObserver = centre.addObserver(moviePlayerPlaybackDidFinishNotification, player.get(), changed);
-}
-
-void MovieControlsView::stopObserving()
-{
-    auto& centre = NotificationCenter::defaultCenter();
-    for (auto* token : {&m_stateObserver, &m_loadObserver, &m_finishObserver}) {
-        if (*token)
-            centre.removeObserver(*token);
-        *token = 0;
-    }
+    for (const char* notice : {moviePlayerPlaybackStateDidChangeNotification, moviePlayerLoadStateDidChangeNotification, moviePlayerPlaybackDidFinishNotification})
+        m_playerNotices.push_back(centre.addObserver(notice, player.get(), changed));
 }
 
 void MovieControlsView::update()

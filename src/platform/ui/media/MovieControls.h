@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kw {
 
@@ -65,7 +66,6 @@ private:
 class MovieControlsView : public View {
 public:
     explicit MovieControlsView(std::weak_ptr<MoviePlayer> player);
-    ~MovieControlsView() override;
 
     // The player went away: the controls stay, inert.
     void detach();
@@ -97,7 +97,6 @@ private:
     void togglePlayback();
     void seekTo(double fraction);
     void observe();
-    void stopObserving();
     // Starts or stops the repeating update to match the player and whether we are on screen.
     void scheduleUpdates();
 
@@ -110,9 +109,8 @@ private:
     // Whether the times need room for hours.
     bool m_longTimes = false;
     Timer m_timer;
-    NotificationCenter::ObserverToken m_stateObserver = 0;
-    NotificationCenter::ObserverToken m_loadObserver = 0;
-    NotificationCenter::ObserverToken m_finishObserver = 0;
+    // The player's state, load and finished notices; last, so they go first.
+    std::vector<NotificationCenter::Subscription> m_playerNotices;
 };
 
 } // namespace kw

@@ -52,8 +52,10 @@ public:
     virtual void playbackFinished(MovieFinishReason reason, const std::string& error) = 0;
 };
 
-// One stream as a backend plays it: GStreamer on the desktop, a recorder headless.
-class MoviePlayerBackend {
+// One stream as a backend plays it: GStreamer on the desktop, a recorder headless. Its player holds
+// it by a shared pointer, so that a backend calling its client can tell, through weak_from_this(),
+// whether the client let the player (and it) go meanwhile.
+class MoviePlayerBackend : public std::enable_shared_from_this<MoviePlayerBackend> {
 public:
     virtual ~MoviePlayerBackend() = default;
     virtual void setContentURL(const std::string& url) = 0;
@@ -138,7 +140,7 @@ private:
     void playbackFinished(MovieFinishReason reason, const std::string& error) override;
 
     std::string m_contentURL;
-    std::unique_ptr<MoviePlayerBackend> m_backend;
+    std::shared_ptr<MoviePlayerBackend> m_backend;
     std::shared_ptr<MoviePlayerView> m_view;
     MovieLoadState m_loadState = MovieLoadState::Unknown;
     MoviePlaybackState m_playbackState = MoviePlaybackState::Stopped;

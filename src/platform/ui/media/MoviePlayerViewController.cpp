@@ -1,5 +1,6 @@
 #include "platform/ui/media/MoviePlayerViewController.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/core/View.h"
 #include "platform/ui/media/MoviePlayer.h"
@@ -16,7 +17,6 @@ MoviePlayerViewController::MoviePlayerViewController(const std::string& contentU
 
 MoviePlayerViewController::~MoviePlayerViewController()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_finishedObserver);
     m_player->stop();
     // The picture's view points back at the player: it leaves the tree with it.
     m_player->view()->removeFromSuperview();
@@ -35,7 +35,10 @@ void MoviePlayerViewController::viewDidLoad()
     m_doneButton = Button::buttonWithType(ButtonType::RoundedRect);
     m_doneButton->setTitle("Done");
     m_doneButton->setFrame({10, 10, 64, 32});
-    m_doneButton->addTarget(ControlEventTouchUpInside, [this](Control&) { done(); });
+    // The button stays on the window while the screen slides away, and may be tapped after the
+    // screen is gone.
+    m_doneButton->addTarget(ControlEventTouchUpInside,
+                            whileAlive(weak_from_this(), [](ViewController& self, Control&) { static_cast<MoviePlayerViewController&>(self).done(); }));
     root.addSubview(m_doneButton);
 }
 
@@ -65,8 +68,7 @@ void MoviePlayerViewController::done()
 
 void MoviePlayerViewController::dismissMoviePlayer()
 {
-    NotificationCenter::defaultCenter().removeObserver(m_finishedObserver);
-    m_finishedObserver = 0;
+    m_finishedObserver.reset();
     if (presentingViewController())
         dismissModalViewControllerAnimated(true);
 }

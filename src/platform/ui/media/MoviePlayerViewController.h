@@ -37,7 +37,7 @@ private:
 
     std::shared_ptr<MoviePlayer> m_player;
     std::shared_ptr<Button> m_doneButton;
-    NotificationCenter::ObserverToken m_finishedObserver = 0;
+    NotificationCenter::Subscription m_finishedObserver;
     bool m_started = false;
 };
 
