@@ -290,6 +290,8 @@ void AppDelegate::applicationWillTerminate()
         defaults.setObject(tabBarItemOrderKey, Value(TabOrder::dictionaryForTitles(titles)));
     }
     std::ignore = defaults.synchronize();
+    // Thumbnails still waiting for their pause are written before the app goes.
+    FeedArchiver::archiveWaitingWrites();
 }
 
 bool AppDelegate::shouldSelectViewController(TabBarController&, ViewController&)

@@ -4,11 +4,13 @@
 #include "feed/parse/AbstractParser.h"
 #include "feed/parse/FeedDecoding.h"
 
+#include "platform/foundation/FileSystem.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/QuotedText.h"
 #include "platform/foundation/UTF8.h"
+#include "support/MainLoop.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -530,6 +532,65 @@ TEST_F(ArchiveThreads, RequestsKeepComingWhileWritesRun)
     auto back = FeedArchiver::unarchiveWithTitle("Steady");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->encode(), feed->encode());
+}
+
+// Thumbnails arrive one per row while a list scrolls. Each used to copy and write the whole feed,
+// so a scroll cost arrivals times stories. Requests that wait to go quiet cost one write per burst,
+// and nothing asked for is lost: a read meanwhile, leaving the tab, the app ending and an
+// immediate write each take the waiting state.
+TEST_F(ArchiveThreads, ABurstWaitingToGoQuietIsWrittenOnceAndNeverLost)
+{
+    test::MainLoop main;
+    auto image = Image::imageWithColour(75, 50, 0x336699ff);
+    auto feed = feedOf({ story("a"), story("b"), story("c") });
+    FeedArchiver::archiveWithFeed(feed, "Quiet");
+    FeedArchiver::waitForPendingWrites();
+    auto storedThumbnails = [] {
+        // The file itself, not a waiting copy: read it as the next launch would.
+        auto bytes = readFileBytes(FeedArchiver::pathForTitle("Quiet"));
+        auto stored = Feed::unarchive(bytes.value(), FeedArchiver::maximumExpandedBytes());
+        int count = 0;
+        for (auto& entry : stored->entries())
+            count += entry->thumbnailImage() != nullptr;
+        return count;
+    };
+    auto arrive = [&](size_t row) {
+        feed->entries()[row]->setThumbnailImage(image);
+        FeedArchiver::archiveWhenQuiet(feed, "Quiet");
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> thenWhat;
+    };
+    Case cases[] = {
+        { "the burst goes quiet", [&] { main.loop().advance(FeedArchiver::quietPeriod); } },
+        { "the tab leaves the screen or the app ends", [] { FeedArchiver::archiveWaitingWrites(); } },
+        { "the feed is read back", [] { EXPECT_TRUE(FeedArchiver::unarchiveWithTitle("Quiet")->entries()[2]->thumbnailImage()); } },
+        { "a merge writes at once", [&] { FeedArchiver::archiveWithFeed(feed, "Quiet"); } },
+    };
+    for (auto& c : cases) {
+        for (auto& entry : feed->entries())
+            entry->setThumbnailImage(nullptr);
+        FeedArchiver::archiveWithFeed(feed, "Quiet");
+        FeedArchiver::waitForPendingWrites();
+        auto before = FeedArchiver::writesCompleted();
+        for (size_t row = 0; row < 3; ++row) {
+            arrive(row);
+            main.loop().advance(FeedArchiver::quietPeriod / 2);
+        }
+        FeedArchiver::waitForPendingWrites();
+        EXPECT_EQ(FeedArchiver::writesCompleted(), before) << c.what << ": nothing is written while thumbnails keep coming";
+        EXPECT_EQ(storedThumbnails(), 0) << c.what;
+        c.thenWhat();
+        FeedArchiver::waitForPendingWrites();
+        EXPECT_EQ(FeedArchiver::writesCompleted() - before, 1u) << c.what << ": one write for the burst";
+        EXPECT_EQ(storedThumbnails(), 3) << c.what << ": every thumbnail is stored";
+        // Nothing still waits: the quiet period passing later writes nothing more.
+        main.loop().advance(FeedArchiver::quietPeriod * 2);
+        FeedArchiver::waitForPendingWrites();
+        EXPECT_EQ(FeedArchiver::writesCompleted() - before, 1u) << c.what << ": the waiting request was taken, not kept";
+    }
 }
 
 } // namespace

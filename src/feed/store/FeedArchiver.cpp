@@ -108,6 +108,33 @@ void requestWrite(const std::filesystem::path& path, std::function<void()> write
     });
 }
 
+// Requests waiting for a burst to go quiet, by archive file. Only the main thread touches them:
+// the feed they hold is the live one, which it owns.
+struct QuietWrite {
+    std::shared_ptr<Feed> feed;
+    std::string title;
+    Timer timer;
+};
+
+std::map<std::filesystem::path, std::unique_ptr<QuietWrite>>& quietWrites()
+{
+    static auto* writes = new std::map<std::filesystem::path, std::unique_ptr<QuietWrite>>;
+    return *writes;
+}
+
+// Hands the waiting request for `path`, if any, to the coalesced writes.
+void startQuietWrite(const std::filesystem::path& path)
+{
+    auto& writes = quietWrites();
+    auto found = writes.find(path);
+    if (found == writes.end())
+        return;
+    // Out of the map first: archiveWithFeed looks there for requests it replaces.
+    auto waiting = std::move(found->second);
+    writes.erase(found);
+    FeedArchiver::archiveWithFeed(waiting->feed, waiting->title);
+}
+
 // Steps shared by feed and object writes: make the folder, replace the file atomically. A feed
 // archive the reader would refuse is not written: the previous one, which it reads, stays.
 void writeArchive(const void* writer, const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
@@ -185,7 +212,9 @@ std::shared_ptr<Feed> FeedArchiver::unarchiveWithTitle(const std::string& title)
     auto path = pathForTitle(title);
     // A screen that comes back on screen while its last merge or thumbnail is still being written
     // must not get the older file back (and archive that over the newer state next time): it gets
-    // a copy of what it asked to be written.
+    // a copy of what it asked to be written. A request still waiting to go quiet starts now.
+    if (auto loop = RunLoop::main(); loop && loop->isMainThread())
+        startQuietWrite(path);
     {
         auto& order = writeOrder();
         std::lock_guard lock(order.mutex);
@@ -214,7 +243,33 @@ void FeedArchiver::archiveWithFeed(const std::shared_ptr<Feed>& feed, const std:
     std::shared_ptr<const Feed> snapshot = feed->snapshot();
     const void* writer = feed.get();
     auto path = pathForTitle(title);
+    // This request carries everything a waiting one for the same file would have written.
+    quietWrites().erase(path);
     requestWrite(path, [snapshot, writer, path] { writeArchive(writer, path, snapshot->archivedData(), maximumExpandedBytes()); }, snapshot);
+}
+
+void FeedArchiver::archiveWhenQuiet(const std::shared_ptr<Feed>& feed, const std::string& title)
+{
+    requireMainThread("Asking for a feed's archive");
+    if (!feed)
+        return;
+    auto path = pathForTitle(title);
+    auto& waiting = quietWrites()[path];
+    if (!waiting)
+        waiting = std::make_unique<QuietWrite>();
+    waiting->feed = feed;
+    waiting->title = title;
+    // The timer belongs to the request: when the request is replaced or written early, the timer
+    // goes with it and never fires.
+    waiting->timer.start(quietPeriod, [path] { startQuietWrite(path); });
+}
+
+void FeedArchiver::archiveWaitingWrites()
+{
+    requireMainThread("Writing waiting feed archives");
+    auto& writes = quietWrites();
+    while (!writes.empty())
+        startQuietWrite(writes.begin()->first);
 }
 
 void FeedArchiver::removeAllArchivedData()

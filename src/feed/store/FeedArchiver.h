@@ -3,6 +3,7 @@
 #include "feed/model/Feed.h"
 #include "platform/foundation/Value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,10 +21,22 @@ namespace kw {
 class FeedArchiver {
 public:
     // The archived feed, or nothing (and one log line) when there is none or it cannot be read.
-    // While a write of it is under way or waiting, a copy of the feed last asked to be written.
+    // While a write of it is under way or waiting, a copy of the feed last asked to be written
+    // (on the main thread, also one asked for with archiveWhenQuiet).
     static std::shared_ptr<Feed> unarchiveWithTitle(const std::string& title);
-    // Copies the feed and returns; the copy is written in the background.
+    // Copies the feed and returns; the copy is written in the background. Replaces a request for
+    // the same archive still waiting to go quiet (archiveWhenQuiet).
     static void archiveWithFeed(const std::shared_ptr<Feed>& feed, const std::string& title);
+    // For changes that come in bursts (a thumbnail arriving for every row): the feed is copied and
+    // written once no request for the same archive came for quietPeriod, or sooner through
+    // archiveWaitingWrites(). Copying and encoding cost as much as the feed holds, so writing per
+    // request would cost arrivals times stories; this costs one write per burst. Until then the
+    // request holds the feed, so nothing asked for is dropped. Main thread only, like the feed.
+    static void archiveWhenQuiet(const std::shared_ptr<Feed>& feed, const std::string& title);
+    // Starts now the writes of every request still waiting to go quiet (a tab leaving the screen,
+    // the app ending); waitForPendingWrites() then waits for them. Main thread only.
+    static void archiveWaitingWrites();
+    static constexpr std::chrono::milliseconds quietPeriod { 1000 };
     // Deletes every feed archive (after an upgrade, or when the user asked for a reset).
     static void removeAllArchivedData();
 

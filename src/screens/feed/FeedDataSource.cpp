@@ -119,7 +119,8 @@ void FeedDataSource::updateItemWithImageData(const std::vector<std::uint8_t>& da
         return;
     m_imagesDidDownload.erase(recordKey(*entry));
     entry->setThumbnailImage(std::move(fitted));
-    FeedArchiver::archiveWithFeed(screen->feed(), screen->feedKey());
+    // Thumbnails come one per row while the list scrolls: the archive is written once they stop.
+    FeedArchiver::archiveWhenQuiet(screen->feed(), screen->feedKey());
     if (auto& table = screen->tableView())
         table->reloadRowsAtIndexPaths({ IndexPath { 0, row } });
 }

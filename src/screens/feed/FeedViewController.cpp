@@ -181,6 +181,8 @@ void FeedViewController::viewWillDisappear(bool animated)
 {
     MasterController::viewWillDisappear(animated);
     URLDownload::downloadQueue().cancelAllOperations();
+    // Thumbnails that came while the tab was up are stored now rather than after their pause.
+    FeedArchiver::archiveWaitingWrites();
 }
 
 void FeedViewController::viewDidDisappear(bool animated)
