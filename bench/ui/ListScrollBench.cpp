@@ -1,7 +1,8 @@
 // Scrolling a feed-like list frame by frame at scale 2: the view toolkit (a table with reusable
 // cells of labels and an image view, drawn through the window's dirty area) beside the floor, the
-// same rows drawn straight with Cairo and Pango from layouts made once, without a view tree. Both
-// draw onto a 640 x 960 canvas; a frame moves the list 3 points.
+// same rows drawn straight with Cairo and Pango from material prepared once (text layouts,
+// thumbnails at the canvas's pixel size), without a view tree. Both draw onto a 640 x 960 canvas;
+// a frame moves the list 3 points.
 #include "FeedScreenScroll.h"
 #include "ListRows.h"
 
@@ -14,6 +15,7 @@
 #include "platform/ui/drawing/FontSystem.h"
 #include "platform/ui/drawing/ImageCanvas.h"
 #include "platform/ui/lists/TableView.h"
+#include "screens/feed/VarietyView.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -115,17 +117,25 @@ struct ToolkitList {
     }
 };
 
-// The floor: the same visible rows painted directly, text laid out once per row.
+// The floor: the least work that repaints the same pixels of the scrolled list every frame. No view
+// tree; each row's text is laid out once and its thumbnail made once at the canvas's pixel size
+// (the same doubled pixels the toolkit keeps), so a frame only fills the background, copies the
+// pictures and draws the glyphs of the rows in view.
 struct StraightList {
     struct Row {
         PangoLayout* title;
         PangoLayout* summary;
         PangoLayout* date;
+        cairo_surface_t* thumbnail; // at the canvas's scale
         const ListRow* source;
     };
     std::vector<Row> laidOut;
     ImageCanvas canvas{{320, 480}, scale};
     double offset = 0;
+    // What a feed tab's row adds to the list's: its background picture instead of a white fill,
+    // and the disclosure chevron, each at the canvas's pixel size (made once).
+    cairo_surface_t* rowBackground = nullptr;
+    cairo_surface_t* chevron = nullptr;
 
     static PangoLayout* layout(const std::string& text, const Font& font, int lines)
     {
@@ -141,14 +151,30 @@ struct StraightList {
         return l;
     }
 
-    StraightList()
+    explicit StraightList(bool feedRows = false)
     {
+        if (feedRows) {
+            if (auto background = Image::imageNamed(VarietyView::backgroundImageName))
+                rowBackground = background->cairoSurfaceDoubled();
+            chevron = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(9 * scale), int(13 * scale));
+            cairo_t* glyph = cairo_create(chevron);
+            cairo_scale(glyph, scale, scale);
+            cairo_move_to(glyph, 1.5, 1.5);
+            cairo_line_to(glyph, 7, 6.5);
+            cairo_line_to(glyph, 1.5, 11.5);
+            cairo_set_source_rgb(glyph, 0.55, 0.55, 0.55);
+            cairo_set_line_width(glyph, 2.5);
+            cairo_stroke(glyph);
+            cairo_destroy(glyph);
+        }
         for (const auto& row : rows())
             laidOut.push_back({layout(row.title, Font::boldSystemFont(15), 2), layout(row.summary, Font::fontWithName("GeezaPro", 11), 2),
-                               layout(row.date, Font::systemFont(9), 1), &row});
+                               layout(row.date, Font::systemFont(9), 1), row.thumbnail->cairoSurfaceDoubled(), &row});
     }
     ~StraightList()
     {
+        if (chevron)
+            cairo_surface_destroy(chevron);
         for (auto& row : laidOut) {
             g_object_unref(row.title);
             g_object_unref(row.summary);
@@ -172,12 +198,24 @@ struct StraightList {
         for (int i = first; i <= last; ++i) {
             const Row& row = laidOut[std::size_t(i)];
             double top = listFrame.y() + i * rowHeight - offset;
+            if (rowBackground) {
+                cairo_save(cr);
+                cairo_translate(cr, 0, top);
+                cairo_scale(cr, 1 / scale, 1 / scale);
+                cairo_set_source_surface(cr, rowBackground, 0, 0);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
             const Image& thumbnail = *row.source->thumbnail;
             double x = 5 + (thumbnailBox - thumbnail.width()) / 2;
             double y = top + 10 + (thumbnailBox - thumbnail.height()) / 2;
-            cairo_set_source_surface(cr, thumbnail.cairoSurface(), x, y);
-            cairo_rectangle(cr, x, y, thumbnail.width(), thumbnail.height());
-            cairo_fill(cr);
+            // Already at the canvas's pixel size (made once), so a frame copies it, unscaled.
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            cairo_scale(cr, 1 / scale, 1 / scale);
+            cairo_set_source_surface(cr, row.thumbnail, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_move_to(cr, 85, top + 5);
             pango_cairo_show_layout(cr, row.title);
@@ -187,6 +225,14 @@ struct StraightList {
             cairo_set_source_rgb(cr, 2.0 / 3, 2.0 / 3, 2.0 / 3);
             cairo_move_to(cr, 85, top + rowHeight - 15);
             pango_cairo_show_layout(cr, row.date);
+            if (chevron) {
+                cairo_save(cr);
+                cairo_translate(cr, 296, top + (rowHeight - 13) / 2);
+                cairo_scale(cr, 1 / scale, 1 / scale);
+                cairo_set_source_surface(cr, chevron, 0, 0);
+                cairo_paint(cr);
+                cairo_restore(cr);
+            }
             cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
             cairo_rectangle(cr, 0, top + rowHeight - 1, 320, 1);
             cairo_fill(cr);
@@ -217,11 +263,11 @@ void scrollToolkit(benchmark::State& state)
 
 void scrollStraight(benchmark::State& state)
 {
-    StraightList list;
+    StraightList list(state.range(0) != 0);
     for (auto _ : state)
         list.frame();
     state.SetItemsProcessed(state.iterations());
-    keepLastFrame(list.canvas, "straight.png");
+    keepLastFrame(list.canvas, state.range(0) ? "straight-feed-rows.png" : "straight.png");
 }
 
 // A frame in which nothing changed: the window has nothing to draw.
@@ -245,7 +291,9 @@ int main(int argc, char** argv)
         kw::HeadlessRunLoop::ClockMode::Manual,
         std::make_shared<kw::FixedReachability>(kw::NetworkStatus::NotReachable, kw::NetworkStatus::NotReachable)));
     benchmark::RegisterBenchmark("ListScroll/toolkit_frame", kw::bench::scrollToolkit)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("ListScroll/straight_cairo_pango_frame", kw::bench::scrollStraight)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ListScroll/straight_cairo_pango_frame", kw::bench::scrollStraight)->Arg(0)->Unit(benchmark::kMicrosecond);
+    // The floor of the feed tab below: the same list with a feed row's background and chevron.
+    benchmark::RegisterBenchmark("ListScroll/straight_feed_rows_frame", kw::bench::scrollStraight)->Arg(1)->Unit(benchmark::kMicrosecond);
     kw::bench::registerFeedScreenScroll();
     benchmark::RegisterBenchmark("ListScroll/unchanged_frame", kw::bench::unchangedFrame)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);

@@ -21,6 +21,8 @@ VarietyView::VarietyView(const Rect& frame, std::optional<Colour> cellHeadlineCo
     setUserInteractionEnabled(false);
 }
 
+VarietyView::~VarietyView() = default;
+
 void VarietyView::setEntry(std::shared_ptr<Entry> entry)
 {
     m_entry = std::move(entry);
@@ -48,13 +50,20 @@ void VarietyView::drawRect(GraphicsContext& context, const Rect&)
     double indent = m_isEditing ? 35 : 0;
     double free = parent.width() - 40;
     Rect whole { 0, 0, parent.width(), parent.height() };
-    context.clearRect(whole);
     Colour dateColour = m_highlighted ? Colour::white() : Colour::lightGray();
+    // The background tiles across twice (portrait and landscape widths); when it is opaque and
+    // covers the row, clearing first would only be painted over.
+    auto& background = m_buttonGradientImg;
+    bool covered = m_paintBackground && background && background->isOpaque() && background->height() >= whole.height()
+        && background->width() * 2 >= whole.width();
+    if (!covered)
+        context.clearRect(whole);
     if (m_paintBackground) {
-        if (m_buttonGradientImg) {
-            Size size { double(m_buttonGradientImg->width()), double(m_buttonGradientImg->height()) };
-            context.drawImage(*m_buttonGradientImg, { 0, 0, size.width, size.height });
-            context.drawImage(*m_buttonGradientImg, { 320, 0, size.width, size.height });
+        if (background) {
+            Size size { double(background->width()), double(background->height()) };
+            context.drawImage(*background, { 0, 0, size.width, size.height });
+            if (whole.width() > size.width)
+                context.drawImage(*background, { size.width, 0, size.width, size.height });
         } else {
             context.fillRect(whole, Colour::white());
         }
@@ -69,12 +78,19 @@ void VarietyView::drawRect(GraphicsContext& context, const Rect&)
         context.drawImage(*thumbnail, thumbnailRect(*thumbnail, box, indent));
     }
     if (auto& updated = m_entry->updated()) {
-        TextStyle style;
-        style.font = Font::systemFont(9);
-        style.lineBreakMode = LineBreakMode::TailTruncation;
-        style.numberOfLines = 1;
-        TextLayout layout(*updated, style, std::max(1.0, textWidth));
-        layout.draw(context, { box + 10 + indent, parent.height() - 15 }, dateColour);
+        // Laid out again only when the date or the room for it changed, not on every frame of
+        // a scroll.
+        double width = std::max(1.0, textWidth);
+        if (!m_dateLayout || m_dateText != *updated || m_dateWidth != width) {
+            TextStyle style;
+            style.font = Font::systemFont(9);
+            style.lineBreakMode = LineBreakMode::TailTruncation;
+            style.numberOfLines = 1;
+            m_dateLayout = std::make_unique<TextLayout>(*updated, style, width);
+            m_dateText = *updated;
+            m_dateWidth = width;
+        }
+        m_dateLayout->draw(context, { box + 10 + indent, parent.height() - 15 }, dateColour);
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kw {
 
 class Entry;
 class Image;
+class TextLayout;
 
 // What a feed row draws under its two labels: the row background (twice over, so a landscape
 // row is covered too), the entry's thumbnail centred in its box, and the entry's date text at the
@@ -17,6 +19,7 @@ class Image;
 class VarietyView : public View {
 public:
     VarietyView(const Rect& frame, std::optional<Colour> cellHeadlineColor, std::optional<Colour> cellSummaryColor);
+    ~VarietyView() override;
 
     static constexpr const char* backgroundImageName = "variety_background.png";
 
@@ -50,6 +53,10 @@ private:
     bool m_paintBackground = true;
     bool m_highlighted = false;
     bool m_isEditing = false;
+    // The date as last laid out, and the text and width it was laid out for.
+    std::unique_ptr<TextLayout> m_dateLayout;
+    std::string m_dateText;
+    double m_dateWidth = 0;
 };
 
 } // namespace kw

@@ -234,7 +234,7 @@ cairo_surface_t* Image::cairoSurfaceDoubled() const
     std::call_once(m_doubledMade, [this] {
         if (std::int64_t(width()) * height() > doubledLimit / 4)
             return;
-        cairo_surface_t* doubled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width() * 2, height() * 2);
+        cairo_surface_t* doubled = cairo_image_surface_create(isOpaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width() * 2, height() * 2);
         if (cairo_surface_status(doubled) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(doubled);
             return;
@@ -290,7 +290,20 @@ cairo_surface_t* Image::cairoSurface() const
         int channels = gdk_pixbuf_get_n_channels(source);
         int sourceStride = gdk_pixbuf_get_rowstride(source);
         const guint8* pixels = gdk_pixbuf_read_pixels(source);
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        // A picture with no transparent pixel (most photos, thumbnails and backgrounds, even when
+        // stored with an alpha channel) gets a surface without alpha: drawing it is then a copy
+        // rather than a blend of every pixel.
+        bool opaque = true;
+        for (int y = 0; channels == 4 && opaque && y < h; ++y) {
+            const guint8* row = pixels + static_cast<size_t>(y) * sourceStride;
+            for (int x = 0; x < w; ++x) {
+                if (row[x * 4 + 3] != 255) {
+                    opaque = false;
+                    break;
+                }
+            }
+        }
+        cairo_surface_t* surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
         cairo_surface_flush(surface);
         unsigned char* target = cairo_image_surface_get_data(surface);
         int targetStride = cairo_image_surface_get_stride(surface);
@@ -313,6 +326,11 @@ cairo_surface_t* Image::cairoSurface() const
         m_surface = surface;
     });
     return m_surface;
+}
+
+bool Image::isOpaque() const
+{
+    return cairo_image_surface_get_format(cairoSurface()) == CAIRO_FORMAT_RGB24;
 }
 
 int Image::width() const

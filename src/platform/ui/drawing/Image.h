@@ -66,9 +66,12 @@ public:
 
     // The backend's own handle (a GdkPixbuf*), for platform code that draws it.
     void* nativeHandle() const { return pixbuf(); }
-    // The pixels as a Cairo image surface (premultiplied ARGB), made on first use and kept: a list
-    // draws the same thumbnail on every frame. Any thread.
+    // The pixels as a Cairo image surface (premultiplied ARGB, or RGB when no pixel is
+    // transparent), made on first use and kept: a list draws the same thumbnail on every frame.
+    // Any thread.
     _cairo_surface* cairoSurface() const;
+    // No pixel is transparent: drawn, the picture covers its rectangle.
+    bool isOpaque() const;
     // The pixels at twice their size, resampled once with good filtering and kept: on a 2x canvas
     // an image drawn at its own size in points is then copied pixel for pixel instead of being
     // resampled on every frame (a list's row backgrounds and thumbnails). Nothing for an image
