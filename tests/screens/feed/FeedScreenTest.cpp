@@ -534,8 +534,11 @@ TEST_F(FeedScreenTest, OfflineTheStoredRowsAskTheServerForNothing)
     reachability->setOffline();
 
     auto feedScreen = show("/feed");
+    // Drawn as a display would, so the rows ask for their thumbnails.
+    screen.render();
     screen.wait(1.5);
     EXPECT_EQ(feedScreen->tableView()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(row(*feedScreen, 0)->headlineLabel()->text(), "Archived a");
     EXPECT_TRUE(server.requests().empty()) << server.requests().front().target;
     EXPECT_FALSE(feedScreen->feed()->entries()[0]->thumbnailImage());
     FeedArchiver::waitForPendingWrites();
