@@ -1,5 +1,7 @@
 #include "platform/Platform.h"
 
+#include "platform/device/Reachability.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -56,6 +58,16 @@ std::shared_ptr<Platform> Platform::install(std::shared_ptr<Platform> platform)
     // Handed back, not destroyed here: the old loop's pending work may ask for the platform as it
     // goes, which must not happen under our lock.
     return previous;
+}
+
+bool Platform::isOffline()
+{
+    std::shared_ptr<Platform> platform;
+    {
+        std::lock_guard lock(installedMutex());
+        platform = installed();
+    }
+    return platform && platform->reachability()->internetConnectionStatus() == NetworkStatus::NotReachable;
 }
 
 } // namespace kw

@@ -54,6 +54,14 @@ public:
     // Installs `platform` for the process and returns the one it replaces (tests put it back).
     static std::shared_ptr<Platform> install(std::shared_ptr<Platform> platform);
 
+    // Whether the installed platform's reachability says the internet cannot be reached. Every
+    // door to the network (HTTP transfers, web pages and what they load) asks this itself and
+    // refuses while it holds, so no caller has to remember to ask first. False when no platform is
+    // installed (a process taking its platform down): nothing then says the network is gone.
+    static bool isOffline();
+    // What a request refused that way fails with.
+    static constexpr const char* noNetworkMessage = "No network connection.";
+
 private:
     Facilities m_facilities;
 };

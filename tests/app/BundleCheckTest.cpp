@@ -75,6 +75,47 @@ TEST(BundleCheck, WarningsDoNotFailTheBundle)
                                           "modules[0].fields.type", "modules[1].fields.type", "modules[2].colour" }));
 }
 
+// The story limit as the app reads it: what keeps no sensible number of stories, and what keeps
+// so many that every fetch and every launch pays for it, is worth a line each; the rest is fine.
+TEST(BundleCheck, StoryLimitsOutsideWhatFeedsCanCarry)
+{
+    test::TempFolder root;
+    const auto demo = std::filesystem::path(KW_FIXTURES_DIR) / ".." / ".." / "examples" / "demo";
+    std::ifstream in(demo / "global.plist");
+    const std::string plist((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string demoLimit = "<key>max_stories</key>\n\t\t<integer>50</integer>";
+    ASSERT_NE(plist.find(demoLimit), std::string::npos);
+    struct Case {
+        const char* value; // as written in global.plist
+        const char* mentions; // nothing: no warning
+    };
+    const Case cases[] = {
+        { "<integer>1</integer>", nullptr },
+        { "<integer>1000</integer>", nullptr },
+        { "<integer>1001</integer>", "1001 is more than 1000: every fetch costs about 0.2 ms per stored story, and the app takes twice the memory at launch" },
+        { "<string>250000</string>", "250000 is more than 1000" },
+        { "<real>1000.5</real>", nullptr },
+        { "<integer>0</integer>", "feeds keep 100 entries" },
+        { "<integer>-1</integer>", "feeds keep every entry" },
+    };
+    for (auto& c : cases) {
+        auto bundle = root / "bundle";
+        std::filesystem::remove_all(bundle);
+        std::filesystem::copy(demo, bundle, std::filesystem::copy_options::recursive);
+        auto text = plist;
+        text.replace(text.find(demoLimit), demoLimit.size(), std::string("<key>max_stories</key>") + c.value);
+        std::ofstream(bundle / "global.plist") << text;
+        auto report = checkBundle(bundle);
+        EXPECT_FALSE(report.hasErrors()) << c.value << "\n" << report.text();
+        if (!c.mentions) {
+            EXPECT_TRUE(paths(report, BundleFinding::Severity::Warning).empty()) << c.value << "\n" << report.text();
+            continue;
+        }
+        EXPECT_EQ(paths(report, BundleFinding::Severity::Warning), std::vector<std::string> { "configuration.max_stories" }) << c.value;
+        EXPECT_NE(report.text().find(c.mentions), std::string::npos) << c.value << "\n" << report.text();
+    }
+}
+
 TEST(BundleCheck, TheDemoBundleIsCleanAndSaysSoInOneLine)
 {
     auto report = checkBundle(std::filesystem::path(KW_FIXTURES_DIR) / ".." / ".." / "examples" / "demo");

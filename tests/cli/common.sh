@@ -3,6 +3,9 @@
 set -u
 status=0
 export TZ=UTC LC_ALL=C.UTF-8
+# The servers these tests talk to are on this machine: there is a network, whatever the system's
+# monitor says of a machine without a default route (offline, no request would leave at all).
+export KITEWING_NETWORK=wifi
 fail() { echo "$*"; status=1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

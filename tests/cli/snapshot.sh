@@ -37,13 +37,27 @@ for tab in 01-News 02-Voices 03-Chatter; do
 done
 
 # Offline, a later run shows what the tabs stored, thumbnails included; a fresh data folder has
-# nothing to show.
+# nothing to show. No offline run asks the server for anything, though it is there and answers.
+asked=$(wc -l <"$work/server.log")
+nothing_asked() {
+  [ "$(wc -l <"$work/server.log")" = "$asked" ] || fail "$1: the app still asked the server for
+$(tail -n +$((asked + 1)) "$work/server.log")"
+}
 "$kitewing" snapshot "$work/demo" --out "$work/offline" --data-dir "$work/data" --offline >/dev/null 2>"$work/err" \
   || fail "offline snapshot: exit status $?: $(cat "$work/err")"
 $png colourful "$work/offline/01-News.png" 5 74 80 149 || fail "offline: the stored News list lost its thumbnails"
 "$kitewing" snapshot "$work/demo" --out "$work/empty" --data-dir "$work/fresh" --offline >/dev/null 2>"$work/err" \
   || fail "offline snapshot, fresh data: exit status $?: $(cat "$work/err")"
 $png colourful "$work/empty/01-News.png" 5 74 80 149 && fail "offline with no archive: the News list shows a thumbnail"
+nothing_asked "offline"
+# Stories stored without their pictures (`feed` stores none) show, and ask for none of them.
+"$kitewing" feed "http://127.0.0.1:$port/news.xml" --bundle "$work/demo" --data-dir "$work/fresh" --archive News \
+  >/dev/null 2>"$work/err" || fail "feed into the archive: exit status $?: $(cat "$work/err")"
+asked=$(wc -l <"$work/server.log")
+"$kitewing" snapshot "$work/demo" --out "$work/unpictured" --data-dir "$work/fresh" --offline >/dev/null 2>"$work/err" \
+  || fail "offline snapshot, stories without pictures: exit status $?: $(cat "$work/err")"
+$png colourful "$work/unpictured/01-News.png" 5 74 80 149 && fail "offline, stories without pictures: a thumbnail came from somewhere"
+nothing_asked "offline, stories without pictures"
 
 # Steps: pictures where the steps ask, at the scale asked, turned with the device.
 cat >"$work/steps" <<'STEPS'

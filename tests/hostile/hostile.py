@@ -122,7 +122,10 @@ def run(kitewing, case, server):
             resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
             os.setsid()
 
-        env = dict(os.environ, LC_ALL="C.UTF-8", TZ="UTC", KITEWING_DATA_DIR=os.path.join(work, "data"))
+        # The hostile servers are on this machine: there is a network, whatever the system's monitor
+        # says of a machine without a default route (offline, no request would leave at all).
+        env = dict(os.environ, LC_ALL="C.UTF-8", TZ="UTC", KITEWING_DATA_DIR=os.path.join(work, "data"),
+                   KITEWING_NETWORK="wifi")
         stdin = case.stdin() if callable(case.stdin) else case.stdin
         harness_kb = resident_kb()
         began = time.monotonic()

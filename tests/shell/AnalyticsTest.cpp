@@ -1,6 +1,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/net/HTTPAnalytics.h"
 
+#include "platform/device/Reachability.h"
+
+#include "support/MainLoop.h"
 #include "support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +109,24 @@ TEST(HTTPAnalytics, RefusedOrUnreachableEndpointIsLoggedNotRetried)
     for (auto& message : log.messages())
         failed = failed || message.starts_with("analytics report to " + closed + " failed");
     EXPECT_TRUE(failed);
+}
+
+// Offline, reports are dropped as they are for an endpoint that cannot be reached, and the endpoint
+// hears nothing of them.
+TEST(HTTPAnalytics, OfflineNothingIsSent)
+{
+    test::TestHTTPServer server([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(204, "");
+    });
+    test::MainLoop offline(std::make_shared<FixedReachability>(NetworkStatus::NotReachable, NetworkStatus::NotReachable));
+    LogCapture log;
+    HTTPAnalytics analytics(server.url("/a"));
+    analytics.startSession("KEY");
+    analytics.logEvent("opened tab");
+    analytics.waitUntilIdle();
+    EXPECT_TRUE(server.requests().empty());
+    auto messages = log.messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "analytics report to " + server.url("/a") + " not sent: No network connection."), 2);
 }
 
 // An endpoint that answers with more than an acknowledgement has the report fail without the rest

@@ -28,6 +28,7 @@ public:
     struct Choices {
         std::shared_ptr<WebViewProvider> webViews;
         std::shared_ptr<MoviePlayerProvider> moviePlayers;
+        std::shared_ptr<Reachability> reachability;
     };
 
     // False (and the test should skip) when there is no display to open.
@@ -42,7 +43,7 @@ public:
     {
         Platform::Facilities facilities{
             m_loop,
-            std::make_shared<FixedReachability>(),
+            choices.reachability ? choices.reachability : std::make_shared<FixedReachability>(),
             std::make_shared<HeadlessAlertPresenter>(),
             std::make_shared<HeadlessURLOpener>(),
             choices.webViews ? choices.webViews : std::make_shared<HeadlessWebViewProvider>(),

@@ -1,5 +1,6 @@
 #include "platform/gtk/GtkMoviePlayer.h"
 
+#include "platform/Platform.h"
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/SignalConnection.h"
 
@@ -155,6 +156,12 @@ private:
         m_streamSignals.emplace_back(stream, "notify::error", G_CALLBACK(errorChanged), this);
         if (m_picture)
             gtk_picture_set_paintable(GTK_PICTURE(m_picture.get()), GDK_PAINTABLE(stream));
+        // Offline, a stream from the web fails as one from a server that is gone does, and the
+        // server hears nothing of it.
+        if (isNetworkURL(m_url) && Platform::isOffline()) {
+            gtk_media_stream_gerror(stream, g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, Platform::noNetworkMessage));
+            return;
+        }
         gtk_media_file_set_file(GTK_MEDIA_FILE(stream), file.get());
     }
 

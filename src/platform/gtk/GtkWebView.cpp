@@ -3,11 +3,14 @@
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/SignalConnection.h"
 
+#include "platform/Platform.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <webkit/webkit.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -114,6 +117,88 @@ private:
     }
 };
 
+// What keeps pages off the network while the device is offline: every http(s) and ws(s) load a
+// page would make, the page itself included, is blocked by this content filter. Pages the app
+// hands over as text and the app's own resources still show. WebKit compiles a filter
+// asynchronously, once, into a store on disk; the compiled filter then serves every view for the
+// rest of the process, and the store's folder goes (the filter keeps what it read).
+class OfflineFilter {
+public:
+    using Ready = std::function<void(WebKitUserContentFilter*)>;
+
+    static OfflineFilter& shared()
+    {
+        static OfflineFilter filter;
+        return filter;
+    }
+
+    // Runs `ready` with the filter once it is compiled: at once when it is, else later on the main
+    // loop, in the order asked. A filter WebKit could not compile is null (and logged).
+    void whenReady(Ready ready)
+    {
+        if (m_compiled) {
+            ready(m_filter);
+            return;
+        }
+        m_waiting.push_back(std::move(ready));
+        if (m_waiting.size() == 1)
+            compile();
+    }
+
+    // The filter, if it is compiled by now.
+    WebKitUserContentFilter* compiledFilter() const { return m_filter; }
+
+private:
+    static constexpr const char* rules = R"([
+        { "trigger": { "url-filter": "^https?://" }, "action": { "type": "block" } },
+        { "trigger": { "url-filter": "^wss?://" }, "action": { "type": "block" } }
+    ])";
+
+    void compile()
+    {
+        GError* error = nullptr;
+        char* folder = g_dir_make_tmp("kitewing-offline-XXXXXX", &error);
+        if (!folder) {
+            finish(nullptr, error);
+            return;
+        }
+        m_folder = folder;
+        g_free(folder);
+        m_store = GRef<WebKitUserContentFilterStore>::adopt(webkit_user_content_filter_store_new(m_folder.c_str()));
+        GBytes* source = g_bytes_new_static(rules, std::char_traits<char>::length(rules));
+        webkit_user_content_filter_store_save(m_store.get(), "offline", source, nullptr, +[](GObject* store, GAsyncResult* result, gpointer) {
+            GError* failure = nullptr;
+            WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &failure);
+            shared().finish(filter, failure);
+        }, nullptr);
+        g_bytes_unref(source);
+    }
+
+    void finish(WebKitUserContentFilter* filter, GError* error)
+    {
+        if (error) {
+            KW_LOG_AT(nullptr, "Cannot make the offline filter, pages may still load from the network: %s", error->message);
+            g_error_free(error);
+        }
+        m_filter = filter;
+        m_compiled = true;
+        m_store = {};
+        if (!m_folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_folder, ignored);
+        }
+        auto waiting = std::move(m_waiting);
+        for (auto& ready : waiting)
+            ready(m_filter);
+    }
+
+    GRef<WebKitUserContentFilterStore> m_store;
+    std::string m_folder;
+    WebKitUserContentFilter* m_filter = nullptr;
+    bool m_compiled = false;
+    std::vector<Ready> m_waiting;
+};
+
 WebViewNavigationType navigationType(WebKitNavigationType type)
 {
     switch (type) {
@@ -214,14 +299,28 @@ public:
 
     void loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL) override
     {
-        webkit_web_view_load_html(m_view.get(), html.c_str(), baseURL ? baseURL->c_str() : nullptr);
+        whenNetworkFollowed([html, baseURL](GtkWebViewBackend& self) {
+            webkit_web_view_load_html(self.m_view.get(), html.c_str(), baseURL ? baseURL->c_str() : nullptr);
+        });
     }
 
-    void loadRequest(const std::string& url) override { webkit_web_view_load_uri(m_view.get(), url.c_str()); }
+    void loadRequest(const std::string& url) override
+    {
+        whenNetworkFollowed([url](GtkWebViewBackend& self) { webkit_web_view_load_uri(self.m_view.get(), url.c_str()); });
+    }
     void stopLoading() override { webkit_web_view_stop_loading(m_view.get()); }
-    void goBack() override { webkit_web_view_go_back(m_view.get()); }
-    void goForward() override { webkit_web_view_go_forward(m_view.get()); }
-    void reload() override { webkit_web_view_reload(m_view.get()); }
+    void goBack() override
+    {
+        whenNetworkFollowed([](GtkWebViewBackend& self) { webkit_web_view_go_back(self.m_view.get()); });
+    }
+    void goForward() override
+    {
+        whenNetworkFollowed([](GtkWebViewBackend& self) { webkit_web_view_go_forward(self.m_view.get()); });
+    }
+    void reload() override
+    {
+        whenNetworkFollowed([](GtkWebViewBackend& self) { webkit_web_view_reload(self.m_view.get()); });
+    }
     bool canGoBack() const override { return webkit_web_view_can_go_back(m_view.get()); }
     bool canGoForward() const override { return webkit_web_view_can_go_forward(m_view.get()); }
     bool isLoading() const override { return webkit_web_view_is_loading(m_view.get()); }
@@ -254,6 +353,36 @@ public:
     void* nativeHandle() const override { return GTK_WIDGET(m_view.get()); }
 
 private:
+    // Every load the app starts waits until the page's content filter matches the network: on
+    // while the platform says the device is offline, off otherwise. Only the first offline load
+    // of the process waits, for WebKit to compile the filter.
+    void whenNetworkFollowed(std::function<void(GtkWebViewBackend&)> load)
+    {
+        followNetwork();
+        if (m_filtering || !Platform::isOffline()) {
+            load(*this);
+            return;
+        }
+        OfflineFilter::shared().whenReady(whileAlive(std::weak_ptr(m_self), [load = std::move(load)](GtkWebViewBackend* self, WebKitUserContentFilter*) {
+            self->followNetwork();
+            load(*self);
+        }));
+    }
+
+    // Puts the offline filter on or takes it off as the network is now, as far as it is compiled.
+    void followNetwork()
+    {
+        bool offline = Platform::isOffline();
+        WebKitUserContentFilter* filter = OfflineFilter::shared().compiledFilter();
+        if (offline && !m_filtering && filter) {
+            webkit_user_content_manager_add_filter(m_content.get(), filter);
+            m_filtering = true;
+        } else if (!offline && m_filtering) {
+            webkit_user_content_manager_remove_filter(m_content.get(), filter);
+            m_filtering = false;
+        }
+    }
+
     void run(const std::string& script, std::function<void(JSCValue*)> answer)
     {
         auto* pending = new PendingScript{GRef<GCancellable>(m_cancellable.get()), std::move(answer)};
@@ -285,6 +414,8 @@ private:
         auto* self = static_cast<GtkWebViewBackend*>(data);
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
             return FALSE; // responses: WebKit shows what it can and refuses the rest
+        // A page's own navigations (links, forms) follow the network as the app's loads do.
+        self->followNetwork();
         WebKitNavigationAction* action
             = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -345,7 +476,10 @@ private:
         // cancelling it: the app asked for that, so it is not a failure to tell.
         bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
             || g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-        if (!cancelled)
+        // Offline, the filter refused the page: say why the way the app's other requests do.
+        if (!cancelled && self->m_filtering && Platform::isOffline())
+            self->m_client.loadFailed(Platform::noNetworkMessage);
+        else if (!cancelled)
             self->m_client.loadFailed(error && error->message ? error->message : "the page could not be loaded");
         // True: no WebKit error page; the screen tells the user in its own way.
         return TRUE;
@@ -376,6 +510,10 @@ private:
     std::optional<std::string> m_approvedURL;
     bool m_failed = false;
     bool m_scalesPageToFit = false;
+    // The offline filter is on this page's content manager.
+    bool m_filtering = false;
+    // What loads waiting for the offline filter hold weakly, so none runs once the view is gone.
+    std::shared_ptr<GtkWebViewBackend*> m_self = std::make_shared<GtkWebViewBackend*>(this);
 };
 
 // The session's cookie store, shared by every page (a service's sign-in page leaves its session

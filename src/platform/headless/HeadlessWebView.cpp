@@ -1,6 +1,8 @@
 #include "platform/headless/HeadlessWebView.h"
 
+#include "platform/Platform.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
 
 #include <algorithm>
@@ -26,9 +28,19 @@ void HeadlessWebView::begin(Load load, WebViewNavigationType type, std::optional
         m_history.push_back(load.url);
         m_position = m_history.size() - 1;
     }
+    // Offline, a web address goes nowhere: the load starts and then fails, later, as WebKit's
+    // does when the server cannot be reached. A page given as text is not fetched, whatever its base.
+    bool unreachable = !load.html && isHTTPURL(load.url) && Platform::isOffline();
     m_loads.push_back(std::move(load));
     m_loading = true;
     m_client.loadStarted();
+    if (unreachable) {
+        postWhileAlive(std::weak_ptr(m_self), [load = m_loads.size()](HeadlessWebView* self) {
+            // Unless a newer load took its place meanwhile.
+            if (self->m_loads.size() == load)
+                self->failLoad(Platform::noNetworkMessage);
+        });
+    }
 }
 
 void HeadlessWebView::loadHTMLString(const std::string& html, const std::optional<std::string>& baseURL)

@@ -3,6 +3,7 @@
 #include "platform/ui/web/WebView.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@ namespace kw {
 
 // A web page without a web engine: records what it was asked to load and run, and lets a test
 // play the engine's part (offer a navigation to the receiver, finish or fail the load, answer a
-// script) in the order the real one would.
+// script) in the order the real one would. Offline, a web address it is asked to load fails as the
+// real engine's does when no server answers.
 class HeadlessWebView final : public WebViewBackend {
 public:
     explicit HeadlessWebView(WebViewClient& client);
@@ -60,6 +62,8 @@ private:
     std::vector<std::function<void(std::optional<std::string>)>> m_completions;
     bool m_loading = false;
     bool m_scalesPageToFit = false;
+    // What work posted for this view holds weakly, so it does nothing once the view is gone.
+    std::shared_ptr<HeadlessWebView*> m_self = std::make_shared<HeadlessWebView*>(this);
 };
 
 // The pages' shared cookie store is a jar tests fill as a server's pages would.

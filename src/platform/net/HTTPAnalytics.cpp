@@ -1,5 +1,6 @@
 #include "platform/net/HTTPAnalytics.h"
 
+#include "platform/Platform.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ServiceSettings.h"
 #include "platform/foundation/Text.h"
@@ -134,6 +135,12 @@ void HTTPAnalytics::work()
 
 void HTTPAnalytics::post(const std::string& url, const std::string& body)
 {
+    // Reports go out through libcurl directly rather than a transfer, so they ask here what every
+    // transfer asks.
+    if (Platform::isOffline()) {
+        KW_LOG("analytics report to %@ not sent: %@", redactingCredentials(url), std::string(Platform::noNetworkMessage));
+        return;
+    }
     CURL* easy = curl_easy_init();
     if (!easy) {
         KW_LOG("analytics report not sent: libcurl could not start");

@@ -1,5 +1,6 @@
 #include "platform/net/HTTPTransfer.h"
 
+#include "platform/Platform.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
 
@@ -229,6 +230,14 @@ bool HTTPTransfer::onProgress(std::int64_t bytesMoved)
 
 void HTTPTransfer::run()
 {
+    // Offline, nothing leaves the device: the request fails as one to a server that cannot be
+    // reached does, before libcurl looks the host up. Asked here, where every request of the app
+    // passes, so no caller can forget to.
+    if (Platform::isOffline()) {
+        if (!m_cancelled && m_delegate)
+            m_delegate->didFailWithError(*this, Platform::noNetworkMessage);
+        return;
+    }
     auto& curl = *m_curl;
     const auto started = std::chrono::steady_clock::now();
     curl.lastProgress = started;

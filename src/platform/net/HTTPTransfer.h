@@ -59,6 +59,8 @@ public:
 // One HTTP request through libcurl, a GET unless the request names another method. Redirects are
 // followed (a POST answered with 301, 302 or 303 goes on as a GET, as browsers do); nothing is
 // cached; HTTP error statuses are responses like any other, only transport problems are failures.
+// While the installed platform says the device is offline, every transfer fails at once with
+// Platform::noNetworkMessage and sends nothing.
 class HTTPTransfer {
 public:
     ~HTTPTransfer();

@@ -179,6 +179,7 @@ public:
     {
     }
     std::string url(const std::string& path) const { return m_server.url(path); }
+    std::size_t requestCount() const { return m_server.requests().size(); }
 
 private:
     void serve(const test::TestHTTPServer::Request& request, test::TestHTTPServer::Connection& connection)
@@ -304,6 +305,36 @@ TEST(GtkMoviePlayer, WhatCannotBePlayedEndsWithAnErrorInsteadOfHanging)
         desktop.runFor(std::chrono::milliseconds(200));
         EXPECT_EQ(log.finishes(), 1) << log.joined();
     }
+}
+
+// Offline, a stream from the web ends with an error and the server is never asked; a file still
+// plays.
+TEST(GtkMoviePlayer, OfflineOnlyLocalFilesPlay)
+{
+    KW_REQUIRE_DISPLAY();
+    auto network = std::make_shared<FixedReachability>();
+    network->setOffline();
+    test::Desktop desktop({.moviePlayers = createGtkMoviePlayerProvider(), .reachability = network});
+    test::TempFolder folder;
+    std::string wav = makeShortWav(folder);
+    MediaServer server(readFile(wav));
+    const struct {
+        std::string url;
+        const char* finish;
+    } cases[] = {
+        {server.url("/short.wav"), "finish:PlaybackError"},
+        {fileURL(wav), "finish:PlaybackEnded"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto player = MoviePlayer::create(c.url);
+        NoticeLog log(player);
+        player->play();
+        ASSERT_TRUE(desktop.runUntil([&] { return log.finishes() > 0; })) << log.joined();
+        EXPECT_EQ(log.lines().back(), c.finish) << log.joined();
+        EXPECT_EQ(player->playbackState(), MoviePlaybackState::Stopped);
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST(GtkMoviePlayer, PauseAndStopBeforeTheEndGiveStatesButNoFinishedNotice)

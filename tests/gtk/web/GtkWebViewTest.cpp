@@ -103,7 +103,7 @@ protected:
     {
         if (!test::Desktop::available())
             GTEST_SKIP() << "no display (run under xvfb-run)";
-        m_desktop = std::make_unique<test::Desktop>(test::Desktop::Choices{.webViews = createGtkWebViewProvider()});
+        m_desktop = std::make_unique<test::Desktop>(test::Desktop::Choices{.webViews = createGtkWebViewProvider(), .reachability = network});
         m_server = std::make_unique<test::TestHTTPServer>([png = pngOfWidth(37)](const auto& request, auto& connection) {
             std::string path = request.target.substr(0, request.target.find('?'));
             if (path == "/page/pic.png")
@@ -166,6 +166,7 @@ protected:
 
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     std::shared_ptr<WebView> webView;
+    std::shared_ptr<FixedReachability> network = std::make_shared<FixedReachability>();
 
 private:
     std::unique_ptr<test::Desktop> m_desktop;
@@ -314,6 +315,37 @@ TEST_F(GtkWebViewTest, AnUnreachableAddressFailsAndDoesNotFinish)
     EXPECT_EQ(recorder->failures.size(), 1u);
     EXPECT_EQ(recorder->finished, 0);
     stalling.stop();
+}
+
+// Offline, no page reaches the network: not an address the app loads, nor what a page given as
+// text asks of the web, while that page and the app's own resources still show. Back online, the
+// same view loads from the server again.
+TEST_F(GtkWebViewTest, OfflineNothingReachesTheServerAndTheAppsOwnPagesShow)
+{
+    network->setOffline();
+    std::string html = "<html><body><p id='story'>stored story</p>"
+                       "<img id='resource' src='" + WebView::bundleResourceURL("play-button.jpg") + "'>"
+                       "<img id='web' src='pic.png'>"
+                       "</body></html>";
+    webView->loadHTMLString(html, server().url("/page/"));
+    ASSERT_TRUE(desktop().runUntil([&] { return recorder->finished == 1 || !recorder->failures.empty(); }));
+    EXPECT_TRUE(recorder->failures.empty()) << recorder->failures.front();
+    EXPECT_EQ(evaluate("document.getElementById('story').innerText"), "stored story");
+    EXPECT_EQ(evaluate("document.getElementById('resource').naturalWidth > 0"), "true");
+    EXPECT_EQ(evaluate("document.getElementById('web').naturalWidth"), "0");
+
+    webView->loadRequest(server().url("/story.html"));
+    ASSERT_TRUE(desktop().runUntil([&] { return !recorder->failures.empty(); }));
+    EXPECT_EQ(recorder->failures, std::vector<std::string> { Platform::noNetworkMessage });
+    desktop().runFor(300ms);
+    EXPECT_EQ(recorder->finished, 1);
+    EXPECT_TRUE(server().requests().empty()) << server().requests().front().target;
+
+    network->setWiFi();
+    webView->loadRequest(server().url("/story.html"));
+    ASSERT_TRUE(desktop().runUntil([&] { return recorder->finished == 2 || recorder->failures.size() > 1; }));
+    EXPECT_EQ(recorder->failures.size(), 1u);
+    EXPECT_TRUE(requested("/story.html"));
 }
 
 TEST_F(GtkWebViewTest, PagesCannotReadLocalFiles)

@@ -1,11 +1,15 @@
 #include "platform/net/HTTPCall.h"
 
+#include "platform/device/Reachability.h"
+
 #include "support/MainLoop.h"
 #include "support/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 using namespace kw;
@@ -197,4 +201,64 @@ TEST(HTTPCall, CompletionMayOwnItsCall)
     });
     ASSERT_TRUE(main.runUntil([&] { return called; }));
     EXPECT_FALSE(*holder);
+}
+
+// Offline means nothing leaves the device, whichever door a request takes and whether or not its
+// caller asked about the network first: it fails the way one to an unreachable server does, and
+// the server never hears of it. With any network at all the same request goes through.
+TEST(HTTPCall, OfflineNoRequestReachesTheServer)
+{
+    using Status = NetworkStatus;
+    struct Door {
+        const char* name;
+        // Sends one request to `url` and returns the error the caller got, if any.
+        std::function<std::optional<std::string>(test::MainLoop&, const std::string& url)> send;
+    };
+    const Door doors[] = {
+        { "transfer", [](test::MainLoop&, const std::string& url) -> std::optional<std::string> {
+             struct Failure : HTTPTransferDelegate {
+                 std::optional<std::string> error;
+                 void didReceiveResponse(HTTPTransfer&, const HTTPResponse&) override { }
+                 void didReceiveData(HTTPTransfer&, std::span<const std::uint8_t>) override { }
+                 void didFinishLoading(HTTPTransfer&) override { }
+                 void didFailWithError(HTTPTransfer&, const std::string& message) override { error = message; }
+             } delegate;
+             auto transfer = HTTPTransfer::create(HTTPRequest { url, {}, 5s }, &delegate);
+             EXPECT_TRUE(transfer);
+             transfer->run();
+             return delegate.error;
+         } },
+        { "call", [](test::MainLoop& main, const std::string& url) -> std::optional<std::string> {
+             std::optional<HTTPCallResult> result;
+             HTTPCall::start(formPost(url, "status=hello"), anyAnswer, [&](const HTTPCallResult& answer) { result = answer; });
+             EXPECT_TRUE(main.runUntil([&] { return result.has_value(); }));
+             return result ? result->error : std::nullopt;
+         } },
+    };
+    const struct {
+        Status internet;
+        Status wifi;
+        bool reachesServer;
+    } networks[] = {
+        { Status::NotReachable, Status::NotReachable, false },
+        // Wi-Fi without a way out is still offline.
+        { Status::NotReachable, Status::ReachableViaWiFiNetwork, false },
+        { Status::ReachableViaCarrierDataNetwork, Status::NotReachable, true },
+        { Status::ReachableViaWiFiNetwork, Status::ReachableViaWiFiNetwork, true },
+    };
+    for (auto& door : doors) {
+        for (auto& network : networks) {
+            SCOPED_TRACE(std::string(door.name) + ", internet " + std::to_string(static_cast<int>(network.internet)));
+            test::TestHTTPServer server([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+                connection.respond(200, "ok", "text/plain");
+            });
+            test::MainLoop main(std::make_shared<FixedReachability>(network.internet, network.wifi));
+            auto error = door.send(main, server.url("/service"));
+            EXPECT_EQ(server.requests().size(), network.reachesServer ? 1u : 0u);
+            if (network.reachesServer)
+                EXPECT_EQ(error, std::nullopt);
+            else
+                EXPECT_EQ(error, std::string(Platform::noNetworkMessage));
+        }
+    }
 }

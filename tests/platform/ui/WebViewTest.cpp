@@ -1,7 +1,9 @@
 #include "platform/Platform.h"
+#include "platform/device/Reachability.h"
 #include "platform/foundation/Paths.h"
 #include "platform/headless/HeadlessWebView.h"
 #include "platform/ui/web/WebView.h"
+#include "support/MainLoop.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +238,53 @@ struct Outliving final : WebViewProvider {
             done();
     }
 };
+
+// Offline, every page the view would fetch fails the way one from a server that cannot be reached
+// does, whichever screen asked; a page the app hands over as text still shows, whatever its base.
+TEST(WebViewOffline, WebAddressesFailAndTheAppsOwnPagesShow)
+{
+    struct Case {
+        std::function<void(WebView&)> load;
+        const char* event; // the event after "start"; nothing while the page is still loading
+    };
+    const Case cases[] = {
+        { [](WebView& v) { v.loadRequest("http://example.com/story.html"); }, "fail No network connection." },
+        { [](WebView& v) { v.loadRequest("HTTPS://example.com/"); }, "fail No network connection." },
+        { [](WebView& v) { v.loadHTMLString("<p>stored story</p>", std::string("http://example.com/base/")); }, nullptr },
+        { [](WebView& v) { v.loadHTMLString("<p>module page</p>"); }, nullptr },
+    };
+    for (bool offline : { true, false }) {
+        test::MainLoop main(std::make_shared<FixedReachability>(offline ? NetworkStatus::NotReachable : NetworkStatus::ReachableViaWiFiNetwork));
+        for (auto& c : cases) {
+            SCOPED_TRACE(std::string(offline ? "offline " : "online ") + (c.event ? c.event : "shows"));
+            auto view = std::make_shared<WebView>(Rect(0, 0, 320, 400));
+            auto recorder = std::make_shared<Recorder>();
+            view->setDelegate(recorder);
+            c.load(*view);
+            main.loop().runUntilIdle();
+            std::vector<std::string> expected { recorder->events.front(), "start" };
+            if (offline && c.event)
+                expected.push_back(c.event);
+            EXPECT_EQ(recorder->events, expected);
+            EXPECT_EQ(view->isLoading(), expected.size() == 2);
+        }
+    }
+
+    // A load that fails offline tells only its own failure: the page that replaced it goes on.
+    test::MainLoop main(std::make_shared<FixedReachability>(NetworkStatus::NotReachable, NetworkStatus::NotReachable));
+    auto view = std::make_shared<WebView>(Rect(0, 0, 320, 400));
+    auto recorder = std::make_shared<Recorder>();
+    view->setDelegate(recorder);
+    view->loadRequest("http://example.com/first");
+    view->loadHTMLString("<p>stored</p>");
+    main.loop().runUntilIdle();
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_EQ(std::count_if(recorder->events.begin(), recorder->events.end(), [](auto& e) { return e.starts_with("fail"); }), 0);
+    // Nor does a view gone before its failure was due hear of it.
+    view->loadRequest("http://example.com/second");
+    view.reset();
+    main.loop().runUntilIdle();
+}
 
 TEST(WebViewLifetime, AnAnswerArrivingAfterTheViewIsGoneIsDropped)
 {

@@ -514,6 +514,39 @@ TEST_F(FeedScreenTest, WithoutNetworkNothingIsFetched)
     EXPECT_EQ(platform.alerts().shown().size(), 1u);
 }
 
+// Offline, the stored rows show and nothing they point at is asked for: their thumbnails fail as
+// they would from a server that is gone, and the archive keeps every entry.
+TEST_F(FeedScreenTest, OfflineTheStoredRowsAskTheServerForNothing)
+{
+    auto stored = Feed::create();
+    for (std::string guid : { "a", "b" }) {
+        auto entry = Entry::create();
+        entry->setGuid(guid);
+        entry->setTitle("Archived " + guid);
+        entry->setThumbnail(server.url("/t/" + guid + ".png"));
+        stored->addEntry(entry);
+    }
+    FeedArchiver::archiveWithFeed(stored, "News");
+    FeedArchiver::waitForPendingWrites();
+    for (auto path : { "/t/a.png", "/t/b.png" })
+        serve(path, [](auto&, TestHTTPServer::Connection& connection) { connection.respond(200, png(300, 200, 0x2abb6fff), "image/png"); });
+    serveFeed("/feed", rss({ { "n1", "One" } }));
+    reachability->setOffline();
+
+    auto feedScreen = show("/feed");
+    // Drawn as a display would, so the rows ask for their thumbnails.
+    screen.render();
+    screen.wait(1.5);
+    EXPECT_EQ(feedScreen->tableView()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(row(*feedScreen, 0)->headlineLabel()->text(), "Archived a");
+    EXPECT_TRUE(server.requests().empty()) << server.requests().front().target;
+    EXPECT_FALSE(feedScreen->feed()->entries()[0]->thumbnailImage());
+    FeedArchiver::waitForPendingWrites();
+    auto kept = FeedArchiver::unarchiveWithTitle("News");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(guids(*kept), (std::vector<std::string> { "a", "b" }));
+}
+
 // Rows are laid out from the measured title: one line leaves room for a three-line summary,
 // a longer title takes two lines and pushes the summary down; a thumbnail moves both labels right;
 // a user's own timeline shows only its text, bold; colours come from the configuration.
