@@ -1,4 +1,6 @@
+#include "platform/ui/drawing/GraphicsContext.h"
 #include "platform/ui/drawing/Image.h"
+#include "platform/ui/drawing/ImageCanvas.h"
 #include "platform/ui/drawing/ImageHeader.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +289,41 @@ TEST(Image, PNGDecodedWhenFirstNeeded)
             // Decoding fails late: the image keeps its size and shows nothing.
             EXPECT_EQ(image->width(), 24) << c.what;
             EXPECT_EQ(image->rgbaPixels()[3], 0) << c.what;
+        }
+    }
+}
+
+// A picture with no transparent pixel is drawn as a copy (a surface without alpha), one with any
+// transparency is blended; at 1x and through the doubled pixels a 2x canvas uses, a transparent
+// pixel must still show what lies under it, and an opaque picture must cover it.
+TEST(Image, OpaquePicturesCoverAndTransparentPixelsShowThrough)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t cornerAlpha; // of the top-left pixel; the others are opaque
+        bool opaque;
+    };
+    Case cases[] = { { "every pixel opaque", 255, true }, { "one pixel transparent", 0, false }, { "one pixel half", 128, false } };
+    for (auto& c : cases) {
+        std::vector<std::uint8_t> rgba;
+        for (int i = 0; i < 8 * 8; ++i)
+            rgba.insert(rgba.end(), { 0x20, 0x40, 0xc0, std::uint8_t(i == 0 ? c.cornerAlpha : 255) });
+        auto image = Image::imageWithRGBAPixels(8, 8, rgba);
+        ASSERT_TRUE(image);
+        auto fromPNG = Image::imageWithPNGData(*image->pngRepresentation());
+        for (auto& picture : { image, fromPNG }) {
+            EXPECT_EQ(picture->isOpaque(), c.opaque) << c.what;
+            for (double scale : { 1.0, 2.0 }) {
+                ImageCanvas canvas({ 8, 8 }, scale);
+                canvas.context().fillRect({ 0, 0, 8, 8 }, Colour::rgb255(255, 0, 0));
+                canvas.context().drawImage(*picture, { 0, 0, 8, 8 });
+                EXPECT_EQ(canvas.pixelAt(int(4 * scale), int(4 * scale)), 0x2040c0ffu) << c.what << " at " << scale << "x";
+                std::uint32_t corner = canvas.pixelAt(0, 0);
+                if (c.cornerAlpha == 255)
+                    EXPECT_EQ(corner, 0x2040c0ffu) << c.what << " at " << scale << "x";
+                else
+                    EXPECT_GT(corner >> 24, 0x40u) << c.what << " at " << scale << "x: the red under it shows";
+            }
         }
     }
 }
