@@ -1,8 +1,9 @@
-// kitewing-desktop [--verbose] [--png FILE] [--data-dir DIR] [--steps FILE --out DIR] [BUNDLE]:
-// the app in its desktop window, until the window is closed (or, with --png, until it has been
-// painted once and written to FILE; with --steps, until the steps have been played). `kitewing
-// run` starts it, having checked its options; it is a program of its own so that the
-// command-line tools do not load GTK, WebKit and GStreamer.
+// kitewing-desktop: `kitewing run`, the app in its desktop window, until the window is closed (or,
+// with --png, until it has been painted once and written to FILE; with --steps, until the steps
+// have been played). `kitewing` hands `run` over to it with the same command line; it is a
+// program of its own so that the command-line tools do not load GTK, WebKit and GStreamer, and
+// the window does not wait for theirs.
+#include "cli/CommandLine.h"
 #include "cli/DemoScreen.h"
 #include "cli/StepScript.h"
 #include "feed/fetch/FeedParser.h"
@@ -58,54 +59,36 @@ private:
     std::filesystem::path m_out;
 };
 
-int usage()
-{
-    std::fprintf(stderr, "usage: kitewing-desktop [--verbose] [--png FILE] [--data-dir DIR] [--steps FILE --out DIR] [BUNDLE]\n");
-    return EX_USAGE;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool verbose = false;
-    bool onlyBundle = false;
-    std::optional<std::string> bundle;
-    std::optional<std::filesystem::path> picture;
-    std::optional<std::filesystem::path> dataDir;
-    std::optional<std::filesystem::path> stepsFile;
-    std::optional<std::filesystem::path> out;
-    for (int i = 1; i < argc; ++i) {
-        auto valueFor = [&](std::optional<std::filesystem::path>& value) {
-            if (i + 1 >= argc)
-                return false;
-            value = argv[++i];
-            return true;
-        };
-        if (!onlyBundle && (!std::strcmp(argv[i], "-v") || !std::strcmp(argv[i], "--verbose"))) {
-            verbose = true;
-        } else if (!onlyBundle && !std::strcmp(argv[i], "--png")) {
-            if (!valueFor(picture))
-                return usage();
-        } else if (!onlyBundle && !std::strcmp(argv[i], "--data-dir")) {
-            if (!valueFor(dataDir))
-                return usage();
-        } else if (!onlyBundle && !std::strcmp(argv[i], "--steps")) {
-            if (!valueFor(stepsFile))
-                return usage();
-        } else if (!onlyBundle && !std::strcmp(argv[i], "--out")) {
-            if (!valueFor(out))
-                return usage();
-        } else if (!onlyBundle && !std::strcmp(argv[i], "--")) {
-            onlyBundle = true;
-        } else if (!bundle && (onlyBundle || argv[i][0] != '-')) {
-            bundle = argv[i];
-        } else {
-            return usage();
-        }
+    kw::cli::CommandLine line;
+    if (auto status = line.parse(argc, argv))
+        return *status;
+    switch (line.command()) {
+    case kw::cli::Command::run:
+        break;
+    case kw::cli::Command::check:
+    case kw::cli::Command::feed:
+    case kw::cli::Command::snapshot:
+        return kw::cli::handOver("kitewing-tools", argv);
+    case kw::cli::Command::help:
+    case kw::cli::Command::none:
+        return line.answerHelp();
     }
-    if (stepsFile.has_value() != out.has_value() || (stepsFile && picture))
-        return usage();
+    const auto& options = line.run();
+    bool verbose = line.verbose();
+    auto asPath = [](const std::optional<std::string>& value) -> std::optional<std::filesystem::path> {
+        if (!value)
+            return std::nullopt;
+        return *value;
+    };
+    const auto& bundle = options.bundle;
+    auto picture = asPath(options.picture);
+    auto dataDir = asPath(options.dataDir);
+    auto stepsFile = asPath(options.steps);
+    auto out = asPath(options.out);
     // Without --verbose the lines are not even made: nobody would see them.
     kw::setLoggingEnabled(verbose);
 
@@ -113,7 +96,8 @@ int main(int argc, char** argv)
     if (stepsFile) {
         auto read = kw::readSteps(*stepsFile);
         if (!read) {
-            std::fprintf(stderr, "kitewing run: %s: %s\n", stepsFile->c_str(), read.error().c_str());
+            // A mistake in the steps is a usage mistake, found before any window opens.
+            std::fprintf(stderr, "kitewing run: %s: %s\nRun 'kitewing help run' for usage.\n", stepsFile->c_str(), read.error().c_str());
             return EX_USAGE;
         }
         steps = std::move(read).value();

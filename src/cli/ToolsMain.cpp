@@ -1,10 +1,11 @@
-// kitewing: one generic phone-style app that becomes a branded app from a bundle folder.
-// This executable runs it, and offers the tools that work on bundles and feeds from a shell.
+// kitewing-tools: the commands that work on bundles and feeds from a shell (check, feed, snapshot),
+// on the app's headless backend. `kitewing` hands these commands over to it (cli/CommandLine.h).
 
 #include "app/BundleCheck.h"
 #include "app/BundleInfo.h"
 #include "app/ConfigReaders.h"
 #include "app/GlobalVariables.h"
+#include "cli/CommandLine.h"
 #include "cli/Snapshot.h"
 #include "cli/StepScript.h"
 #include "feed/store/FeedArchiver.h"
@@ -19,8 +20,6 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Text.h"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -32,49 +31,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <sysexits.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Exit statuses, as `--help` and the README list them. 2 has meant a failed download from the
-// start; scripts may rely on it.
-namespace exitStatus {
-constexpr int failed = 1;         // check: the bundle has errors; feed: SOURCE or --bundle unreadable, archive not stored
-constexpr int downloadFailed = 2; // no answer from the server
-constexpr int httpError = 3;      // the server answered with an HTTP error status
-constexpr int emptyBody = 4;      // the answer or file is empty
-constexpr int notAFeed = 5;       // it holds no RSS, RDF or Atom document
-constexpr int usage = EX_USAGE;   // 64: the command line itself is wrong
-} // namespace exitStatus
-
-constexpr const char* runExitStatuses =
-    "Exit status:\n"
-    "  0   the window was closed (or, with --png or --steps, everything was written)\n"
-    "  1   no window can be opened (no display), the bundle cannot be used, or a picture was not written\n"
-    "  64  usage mistake, also a mistake in the --steps file (its line is named)";
-constexpr const char* snapshotExitStatuses =
-    "Exit status:\n"
-    "  0   every picture was written\n"
-    "  1   the bundle cannot be used, or a picture cannot be written\n"
-    "  2   every picture was written, but a tab was still loading when its time ran out\n"
-    "  64  usage mistake, also a mistake in the --steps file (its line is named)";
-constexpr const char* stepsHelp =
-    "Steps, one a line (# starts a comment): tab N (1 is the first slot, More the last), tap X Y, "
-    "drag X1 Y1 X2 Y2 MS, wait MS, rotate left|right|portrait, type TEXT, shot NAME (writes NAME.png into --out). "
-    "Positions are window points (320 x 480), times milliseconds.";
-constexpr const char* verboseNote = "-v, --verbose (before or after the command) shows the app's log lines.";
-constexpr const char* checkExitStatuses = "Exit status: 0 no errors (warnings allowed), 1 errors found, 64 usage mistake.";
-constexpr const char* feedExitStatuses =
-    "Exit status:\n"
-    "  0   the feed was read (also when it has no entries) and printed or stored\n"
-    "  1   SOURCE or the --bundle folder cannot be read, or the archive cannot be stored\n"
-    "  2   the download failed: no answer from the server\n"
-    "  3   the server answered with an HTTP error status (404, 500...)\n"
-    "  4   the answer or file is empty\n"
-    "  5   it holds no RSS, RDF or Atom document (an HTML page, say)\n"
-    "  64  usage mistake";
+namespace exitStatus = kw::cli::exitStatus;
+using kw::cli::FeedOptions;
+using kw::cli::SnapshotCommand;
 
 // Standard error carries three things: the progress line, messages for the person at the
 // terminal, and (with --verbose) the app's log lines, which arrive from any thread. On a terminal
@@ -351,14 +315,6 @@ std::optional<std::string> unusableBundle(const std::filesystem::path& bundle)
     return std::nullopt;
 }
 
-struct FeedOptions {
-    std::string source;
-    std::optional<std::string> archive;
-    std::optional<std::string> dataDir;
-    std::optional<std::string> bundle;
-    std::optional<unsigned> maxSeconds;
-};
-
 int runFeed(const FeedOptions& options)
 {
     auto source = classifySource(options.source);
@@ -410,72 +366,6 @@ int runFeed(const FeedOptions& options)
     return 0;
 }
 
-// The app in a desktop window, until the window is closed. The window is its own program,
-// kitewing-desktop, beside this one: GTK, WebKit and GStreamer cost tens of megabytes the moment
-// they are loaded, which the command-line tools (and their memory ceilings) should not carry.
-struct RunOptions {
-    std::optional<std::string> bundle;
-    std::optional<std::string> picture;
-    std::optional<std::string> dataDir;
-    std::optional<std::string> steps;
-    std::optional<std::string> out;
-};
-
-int runWindow(const RunOptions& options, bool verbose)
-{
-    // A mistake in the steps is a usage mistake, found before any window opens.
-    if (options.steps) {
-        if (auto steps = kw::readSteps(*options.steps); !steps) {
-            say("kitewing run: %s: %s", *options.steps, steps.error());
-            say("Run 'kitewing help run' for usage.");
-            return exitStatus::usage;
-        }
-    }
-    std::error_code error;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    auto desktop = self.parent_path() / "kitewing-desktop";
-    if (error || access(desktop.c_str(), X_OK) != 0) {
-        say("kitewing: cannot open a window: %s is missing (build it with the kitewing-desktop target)", desktop.string());
-        return exitStatus::failed;
-    }
-    std::vector<std::string> arguments{desktop.string()};
-    if (verbose)
-        arguments.emplace_back("--verbose");
-    auto pass = [&](const char* flag, const std::optional<std::string>& value) {
-        if (value) {
-            arguments.emplace_back(flag);
-            arguments.push_back(*value);
-        }
-    };
-    pass("--png", options.picture);
-    pass("--data-dir", options.dataDir);
-    pass("--steps", options.steps);
-    pass("--out", options.out);
-    if (options.bundle) {
-        // "--" so that a bundle whose name starts with "-" is still a bundle.
-        arguments.emplace_back("--");
-        arguments.push_back(*options.bundle);
-    }
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::fflush(stdout);
-    execv(desktop.c_str(), argv.data());
-    say("kitewing: cannot open a window: cannot start %s: %s", desktop.string(), std::strerror(errno));
-    return exitStatus::failed;
-}
-
-struct SnapshotCommand {
-    std::string bundle;
-    std::string out;
-    std::optional<std::string> dataDir;
-    std::optional<std::string> steps;
-    int scale = 1;
-    bool offline = false;
-    unsigned maxSeconds = 20;
-};
-
 int runSnapshotCommand(const SnapshotCommand& command)
 {
     kw::SnapshotOptions options;
@@ -515,16 +405,6 @@ int runSnapshotCommand(const SnapshotCommand& command)
     return status;
 }
 
-// A module name names its archive file; it cannot be empty or reach into another folder.
-std::string checkArchiveName(const std::string& name)
-{
-    if (kw::trimASCIIWhitespace(name).empty())
-        return "needs a name: the module's name, such as News";
-    if (name.find('/') != std::string::npos)
-        return "is a module name, not a path: it cannot hold /";
-    return {};
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -532,127 +412,26 @@ int main(int argc, char** argv)
     // Quiet before anything can log; --verbose is known only after parsing.
     showLogLines(false);
 
+    kw::cli::CommandLine line;
+    if (auto status = line.parse(argc, argv))
+        return *status;
+    showLogLines(line.verbose());
+
     // The command line runs the app's code on the headless backend, in real time.
     kw::Platform::install(std::make_shared<kw::HeadlessPlatform>(kw::HeadlessRunLoop::ClockMode::Real, kw::createReachability()));
 
-    CLI::App app { "kitewing: a generic phone-style app that becomes a branded app from a bundle folder holding a "
-                   "global.plist. It runs the app in a window or headless (pictures of its tabs), checks bundles, and reads feeds the way the app's feed tabs do.",
-                   "kitewing" };
-    app.set_version_flag("--version", std::string("kitewing ") + KW_VERSION);
-    app.require_subcommand(0, 1);
-    // -v may come after the command too: kitewing feed URL -v.
-    app.fallthrough();
-    bool verbose = false;
-    app.add_flag("-v,--verbose", verbose, "Show the app's log lines on standard error");
-    app.footer(std::string("Run 'kitewing help COMMAND' for a command's options and exit statuses.\n") +
-               "Usage mistakes exit with status 64.");
-
-    std::string checkBundlePath;
-    bool checkJSON = false;
-    auto* check = app.add_subcommand("check", "Check a bundle's global.plist and Info.plist for everything that must be fixed before "
-                                              "the app ships.");
-    check->add_option("BUNDLE", checkBundlePath, "The bundle folder")->required()->type_name("");
-    check->add_flag("--json", checkJSON, "Print the findings as JSON");
-    check->footer(std::string(checkExitStatuses) + "\n" + verboseNote);
-
-    FeedOptions feedOptions;
-    auto* feed = app.add_subcommand("feed", "Read a feed the way a feed tab does and print it as JSON: host, links and every entry "
-                                            "with every field. Progress and errors go to standard error.");
-    feed->add_option("SOURCE", feedOptions.source, "A feed address (http or https), a feed file, or - for standard input")->required()->type_name("");
-    auto* archive = feed->add_option("--archive", feedOptions.archive,
-        "Merge the feed into the archive of the module of this name and store the result, as a feed tab does "
-        "between launches; prints the merged feed and says where it is stored");
-    archive->type_name("NAME")->check(CLI::Validator(checkArchiveName, ""));
-    feed->add_option("--data-dir", feedOptions.dataDir, "The app's data folder (default: $KITEWING_DATA_DIR, else the XDG data folder)")
-        ->type_name("DIR")
-        ->needs(archive);
-    feed->add_option("--bundle", feedOptions.bundle, "The bundle whose Info.plist names the data folder and whose global.plist sets the "
-                                                     "story limit (default: none, 100 stories)")
-        ->type_name("BUNDLE")
-        ->needs(archive);
-    feed->add_option("--max-time", feedOptions.maxSeconds, "Give up on a download still going after this many seconds (default: 300, "
-                                                           "as in the app)")
-        ->type_name("SECONDS")
-        ->check(CLI::Range(1u, 24u * 60 * 60));
-    feed->footer(std::string(feedExitStatuses) + "\n" + verboseNote);
-
-    RunOptions runOptions;
-    auto* run = app.add_subcommand("run", "Open the app in a desktop window (320 x 480 points; Ctrl+Left and Ctrl+Right turn "
-                                          "the device, Ctrl+plus, Ctrl+minus and Ctrl+0 zoom) and wait until it is closed. "
-                                          "Without a bundle the window shows a demonstration of the app's view toolkit.");
-    run->add_option("BUNDLE", runOptions.bundle, "The bundle folder; its CFBundleName titles the window")->type_name("");
-    auto* runPicture = run->add_option("--png", runOptions.picture, "Write the window to FILE as a PNG once it has been painted, then close it")
-        ->type_name("FILE");
-    run->add_option("--data-dir", runOptions.dataDir, "The app's data folder (default: $KITEWING_DATA_DIR, else the XDG data folder)")
-        ->type_name("DIR");
-    auto* runSteps = run->add_option("--steps", runOptions.steps, "Play the steps in FILE in the window, write the pictures they take "
-                                                                  "into --out, then close it")
-        ->type_name("FILE")
-        ->excludes(runPicture);
-    auto* runOut = run->add_option("--out", runOptions.out, "The folder the steps' pictures go to")->type_name("DIR");
-    runSteps->needs(runOut);
-    runOut->needs(runSteps);
-    run->footer(std::string(stepsHelp) + "\n" + runExitStatuses + "\n" + verboseNote);
-
-    SnapshotCommand snapshotCommand;
-    auto* snapshot = app.add_subcommand("snapshot", "Run the app without a window and write a picture of every tab (01-News.png, ...; "
-                                                    "the More list counts as one) once it has loaded, or of what --steps asks for. "
-                                                    "Prints each picture's path.");
-    snapshot->add_option("BUNDLE", snapshotCommand.bundle, "The bundle folder")->required()->type_name("");
-    snapshot->add_option("--out", snapshotCommand.out, "The folder the pictures go to (made when missing)")->required()->type_name("DIR");
-    snapshot->add_option("--scale", snapshotCommand.scale, "Pixels per point: 1 (320 x 480) or 2 (640 x 960)")
-        ->type_name("1|2")
-        ->check(CLI::IsMember({1, 2}));
-    snapshot->add_flag("--offline", snapshotCommand.offline, "Run as if there were no network: tabs show what they have stored");
-    snapshot->add_option("--data-dir", snapshotCommand.dataDir, "The app's data folder (default: $KITEWING_DATA_DIR, else the XDG data folder)")
-        ->type_name("DIR");
-    snapshot->add_option("--steps", snapshotCommand.steps, "Play the steps in FILE instead of visiting every tab")->type_name("FILE");
-    snapshot->add_option("--max-time", snapshotCommand.maxSeconds, "Take a tab's picture after this many seconds even if it is still "
-                                                                   "loading (default: 20)")
-        ->type_name("SECONDS")
-        ->check(CLI::Range(1u, 600u));
-    snapshot->footer(std::string(stepsHelp) + "\n" + snapshotExitStatuses + "\n" + verboseNote);
-
-    std::string helpTopic;
-    auto* help = app.add_subcommand("help", "Show the options of kitewing or of one command");
-    help->add_option("COMMAND", helpTopic, "check, feed, run or snapshot")->type_name("");
-
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
-            return app.exit(error); // --help, --version
-        auto parsed = app.get_subcommands();
-        std::string command = parsed.empty() ? "kitewing" : "kitewing " + parsed.back()->get_name();
-        std::string helpCommand = parsed.empty() ? "kitewing help" : "kitewing help " + parsed.back()->get_name();
-        std::fprintf(stderr, "%s: %s\nRun '%s' for usage.\n", command.c_str(), error.what(), helpCommand.c_str());
-        return exitStatus::usage;
+    switch (line.command()) {
+    case kw::cli::Command::check:
+        return runCheck(line.check().bundle, line.check().json);
+    case kw::cli::Command::feed:
+        return runFeed(line.feed());
+    case kw::cli::Command::snapshot:
+        return runSnapshotCommand(line.snapshot());
+    case kw::cli::Command::run:
+        return kw::cli::handOver("kitewing-desktop", argv);
+    case kw::cli::Command::help:
+    case kw::cli::Command::none:
+        break;
     }
-    showLogLines(verbose);
-
-    if (*check)
-        return runCheck(checkBundlePath, checkJSON);
-    if (*feed)
-        return runFeed(feedOptions);
-    if (*run)
-        return runWindow(runOptions, verbose);
-    if (*snapshot)
-        return runSnapshotCommand(snapshotCommand);
-    if (*help) {
-        // app.help() would show the help command's own options now that it was chosen.
-        if (helpTopic.empty()) {
-            std::fputs(app.get_formatter()->make_help(&app, "kitewing", CLI::AppFormatMode::Normal).c_str(), stdout);
-            return 0;
-        }
-        if (helpTopic == "check" || helpTopic == "feed" || helpTopic == "run" || helpTopic == "snapshot") {
-            std::fputs(app.get_subcommand(helpTopic)->help("kitewing").c_str(), stdout);
-            return 0;
-        }
-        std::fprintf(stderr, "kitewing help: there is no command '%s' (the commands are check, feed, run and snapshot)\n", helpTopic.c_str());
-        return exitStatus::usage;
-    }
-
-    // No command at all: say what there is, as a usage mistake, so scripts notice.
-    std::fputs(app.help().c_str(), stderr);
-    return exitStatus::usage;
+    return line.answerHelp();
 }

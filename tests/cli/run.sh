@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # `kitewing run` opens the app's window: in a display it paints the window (here written out with
-# --png and closed), titled by the bundle; without a display it says so and exits 1.
+# --png and closed), titled by the bundle; without a display it says so and exits 1. `kitewing`
+# itself only reads the command line and hands it over: it must not carry the app's libraries
+# (the window would wait for them to load), and says so when a program it hands over to is missing.
 . "$(dirname "$0")/common.sh"
 kitewing=$1
 demo=$2
@@ -33,4 +35,17 @@ for args in "--steps $work/steps" "--out $work/shots" "--png $work/x.png --steps
   code=$?
   [ "$code" -eq 64 ] || fail "run $args: exit status $code, expected 64"
 done
+
+needed=$(readelf -d "$kitewing" | grep NEEDED)
+for library in gtk webkit curl icu xml2 plist crypto cairo pango glib; do
+  grep -qi "lib$library" <<<"$needed" && fail "kitewing links lib$library: it should only read the command line"
+done
+mkdir "$work/alone"
+cp "$kitewing" "$work/alone/"
+for command in "check $demo:kitewing-tools is missing" "run $demo:cannot open a window: $work/alone/kitewing-desktop is missing"; do
+  out=$("$work/alone/kitewing" ${command%%:*} 2>&1)
+  code=$?
+  [ "$code" -eq 1 ] && grep -qF "${command#*:}" <<<"$out" || fail "kitewing ${command%%:*} alone: exit status $code: $out"
+done
+out=$("$work/alone/kitewing" help run 2>&1) && grep -q -- "--steps" <<<"$out" || fail "kitewing help run needs nothing beside it: $out"
 exit $status
