@@ -2,10 +2,26 @@
 
 #include "platform/ui/drawing/Image.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 
 namespace kw {
+
+namespace {
+
+// Cairo's premultiplied native-endian ARGB as straight 0xRRGGBBAA.
+std::uint32_t unpremultiplied(std::uint32_t argb)
+{
+    std::uint32_t a = argb >> 24;
+    if (a == 255)
+        return (argb << 8) | 0xff;
+    auto unpremultiply = [a](std::uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+    return (unpremultiply((argb >> 16) & 0xff) << 24) | (unpremultiply((argb >> 8) & 0xff) << 16)
+        | (unpremultiply(argb & 0xff) << 8) | a;
+}
+
+} // namespace
 
 ImageCanvas::ImageCanvas(Size size, double scale)
     : m_size(size)
@@ -49,13 +65,7 @@ std::uint32_t ImageCanvas::pixelAt(int x, int y) const
     cairo_surface_flush(m_surface);
     const unsigned char* data = cairo_image_surface_get_data(m_surface);
     int stride = cairo_image_surface_get_stride(m_surface);
-    std::uint32_t argb = *reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride + x * 4);
-    std::uint32_t a = argb >> 24;
-    auto unpremultiply = [a](std::uint32_t c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
-    std::uint32_t r = unpremultiply((argb >> 16) & 0xff);
-    std::uint32_t g = unpremultiply((argb >> 8) & 0xff);
-    std::uint32_t b = unpremultiply(argb & 0xff);
-    return (r << 24) | (g << 16) | (b << 8) | a;
+    return unpremultiplied(*reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride + x * 4));
 }
 
 std::shared_ptr<const Image> ImageCanvas::takeImage() const
@@ -63,11 +73,14 @@ std::shared_ptr<const Image> ImageCanvas::takeImage() const
     cairo_surface_flush(m_surface);
     int w = pixelWidth();
     int h = pixelHeight();
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    int stride = cairo_image_surface_get_stride(m_surface);
     std::vector<std::uint8_t> rgba(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t p = pixelAt(x, y);
-            std::uint8_t* out = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
+        std::uint8_t* out = &rgba[static_cast<size_t>(y) * w * 4];
+        for (int x = 0; x < w; ++x, out += 4) {
+            std::uint32_t p = unpremultiplied(row[x]);
             out[0] = std::uint8_t(p >> 24);
             out[1] = std::uint8_t(p >> 16);
             out[2] = std::uint8_t(p >> 8);
