@@ -1,7 +1,10 @@
 // The floor of `kitewing run BUNDLE --png FILE` as a whole process: a bare GTK 4 application
 // opens a window of the phone's size, and once it has been painted writes the window to FILE as
 // a PNG the way the app does (its widget snapshot rendered by the window's renderer) and exits.
-// It links GTK alone, so process start pays for nothing the app needs that it does not.
+// It links GTK alone, so process start pays for nothing the app needs that it does not. Its
+// window wears the same chrome as the app's (a header bar with a menu button and the title, and
+// the window's own buttons), which GTK draws in the process: without it, under a display server
+// with no window manager (Xvfb), a bare window would have no title bar at all.
 //   kitewing-bare-window FILE.png
 #include <gtk/gtk.h>
 
@@ -35,8 +38,24 @@ void activate(GtkApplication* application, gpointer)
 {
     GtkWidget* window = gtk_application_window_new(application);
     gtk_window_set_title(GTK_WINDOW(window), "Bare");
-    gtk_window_set_default_size(GTK_WINDOW(window), 320, 480);
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+    GMenu* menu = g_menu_new();
+    g_menu_append(menu, "Turn Left", "win.left");
+    g_menu_append(menu, "Turn Right", "win.right");
+    GtkWidget* header = gtk_header_bar_new();
+    GtkWidget* menuButton = gtk_menu_button_new();
+    gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(menuButton), "open-menu-symbolic");
+    gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), G_MENU_MODEL(menu));
+    g_object_unref(menu);
+    gtk_header_bar_pack_start(GTK_HEADER_BAR(header), menuButton);
+    GtkWidget* title = gtk_label_new("Bare");
+    gtk_widget_add_css_class(title, "title");
+    gtk_header_bar_set_title_widget(GTK_HEADER_BAR(header), title);
+    gtk_window_set_titlebar(GTK_WINDOW(window), header);
+    // The phone's screen: 320 x 480 points under the header, as in the app's window.
+    GtkWidget* screen = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_size_request(screen, 320, 480);
+    gtk_window_set_child(GTK_WINDOW(window), screen);
     g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
                          g_signal_connect_swapped(gtk_widget_get_frame_clock(widget), "after-paint", G_CALLBACK(writeAndQuit), widget);
                      }),
