@@ -1,6 +1,7 @@
 #include "app/BundleInfo.h"
 
 #include "app/GlobalVariables.h"
+#include "feed/store/FeedArchiver.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -47,6 +48,18 @@ BundleInfo useBundle(const std::filesystem::path& bundleFolder, const std::optio
     Paths::setDataFolder(Paths::resolveDataFolder(dataDirOption, result.identifier.value_or(Paths::defaultBundleIdentifier)));
     UserDefaults::resetStandardUserDefaults();
     return result;
+}
+
+VersionChange recordVersion(const std::optional<std::string>& version)
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    VersionChange change{defaults.stringForKey(BundleInfo::versionKey)};
+    if (!change.last || change.last != version) {
+        FeedArchiver::removeAllArchivedData();
+        change.feedsRemoved = true;
+    }
+    defaults.setObject(BundleInfo::versionKey, version ? Value(*version) : Value());
+    return change;
 }
 
 } // namespace kw

@@ -17,6 +17,8 @@ struct BundleInfo {
     std::optional<std::string> identifier;     // CFBundleIdentifier: names the data folder
 
     static constexpr const char* fileName = "Info.plist";
+    // The user default holding the version the app last ran as (recordVersion below).
+    static constexpr const char* versionKey = "version_preference";
 
     // A missing Info.plist gives empty information; a damaged one gives the parser's message.
     static Result<BundleInfo> read(const std::filesystem::path& bundleFolder);
@@ -31,5 +33,15 @@ namespace kw {
 // identifier (or --data-dir / KITEWING_DATA_DIR). Returns the bundle information; a damaged
 // Info.plist is logged and treated as empty, so the app still runs.
 BundleInfo useBundle(const std::filesystem::path& bundleFolder, const std::optional<std::string>& dataDirOption);
+
+// The stored feeds belong to the version the app last ran as, recorded in the user defaults
+// ("version_preference"). recordVersion records `version` (the bundle's CFBundleVersion; none
+// removes the record) and, when no version was recorded or another one was, first removes the
+// stored feeds, as a launch does. Returns the version recorded before, and whether the feeds went.
+struct VersionChange {
+    std::optional<std::string> last;
+    bool feedsRemoved = false;
+};
+VersionChange recordVersion(const std::optional<std::string>& version);
 
 } // namespace kw

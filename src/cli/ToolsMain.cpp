@@ -19,6 +19,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -323,13 +324,15 @@ int runFeed(const FeedOptions& options)
         say("Run 'kitewing help feed' for usage.");
         return exitStatus::usage;
     }
+    std::optional<kw::BundleInfo> info;
     if (options.bundle) {
         if (auto reason = unusableBundle(*options.bundle)) {
             say("kitewing feed: --bundle %s: %s", *options.bundle, *reason);
             return exitStatus::failed;
         }
-        // The bundle decides the data folder's name and the story limit.
-        kw::useBundle(*options.bundle, options.dataDir);
+        // The bundle decides the data folder's name, the story limit and the version the stored
+        // feeds belong to.
+        info = kw::useBundle(*options.bundle, options.dataDir);
     } else {
         kw::Paths::setDataFolder(kw::Paths::resolveDataFolder(options.dataDir, kw::Paths::defaultBundleIdentifier));
     }
@@ -346,6 +349,21 @@ int runFeed(const FeedOptions& options)
     // What a feed tab does after each fetch: its stored list, the fresh feed merged in, stored again.
     const std::string& title = *options.archive;
     auto path = kw::FeedArchiver::pathForTitle(title);
+    auto& defaults = kw::UserDefaults::standardUserDefaults();
+    if (info) {
+        // As the app's launch does: feeds stored under another version (or none) are removed, and
+        // the bundle's version is recorded, so that the next launch keeps what is stored now.
+        std::error_code ignored;
+        bool stored = !std::filesystem::is_empty(path.parent_path(), ignored) && !ignored;
+        auto change = kw::recordVersion(info->version);
+        if (change.feedsRemoved && stored)
+            say("kitewing feed: the stored feeds in %s belonged to %s, not to the bundle's version %s: removed, as the app's launch would",
+                path.parent_path().string(), change.last ? "version " + *change.last : std::string("no recorded version"),
+                info->version.value_or("(none)"));
+        if (!defaults.synchronize())
+            say("kitewing feed: could not record the bundle's version in %s: the app's next launch will remove the stored feeds",
+                kw::Paths::dataFolder().string());
+    }
     auto feed = kw::FeedArchiver::unarchiveWithTitle(title);
     std::error_code ignored;
     if (!feed && std::filesystem::exists(path, ignored))
@@ -363,6 +381,9 @@ int runFeed(const FeedOptions& options)
     printFeed(*feed);
     auto stored = feed->entryCount();
     say("Stored %zu %s in %s", stored, stored == 1 ? "entry" : "entries", path.string());
+    if (!info && !defaults.stringForKey(kw::BundleInfo::versionKey))
+        say("kitewing feed: no app version is recorded in %s, so the app's next launch there removes the stored feeds; "
+            "store with --bundle to record the bundle's version", kw::Paths::dataFolder().string());
     return 0;
 }
 

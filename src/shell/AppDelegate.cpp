@@ -93,13 +93,8 @@ void AppDelegate::recordVersion()
     const Value& plist = GlobalVariables::getPlist();
     auto& defaults = UserDefaults::standardUserDefaults();
 
-    auto lastVersion = defaults.stringForKey(versionKey);
-    if (!lastVersion || lastVersion != m_info.version) {
-        KW_LOG("new version %@ (last run %@): removing the stored feeds", m_info.version, lastVersion);
-        FeedArchiver::removeAllArchivedData();
-    }
-
-    defaults.setObject(versionKey, m_info.version ? Value(*m_info.version) : Value());
+    if (auto change = kw::recordVersion(m_info.version); change.feedsRemoved)
+        KW_LOG("new version %@ (last run %@): removed the stored feeds", m_info.version, change.last);
     // The build's identifier is a number; anything else there is a configuration error and
     // leaves no record.
     auto build = plist["build"]["pk"].asInteger();

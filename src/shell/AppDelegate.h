@@ -33,7 +33,7 @@ public:
     ~AppDelegate() override;
 
     // User-default keys.
-    static constexpr const char* versionKey = "version_preference";
+    static constexpr const char* versionKey = BundleInfo::versionKey;
     static constexpr const char* buildNumberKey = "build_number_preference";
     static constexpr const char* revisionKey = "revision_preference";
     static constexpr const char* resetKey = "reset_preference";

@@ -31,7 +31,8 @@ video-2026-12-08-snow"
 out=$("$kitewing" feed "$feeds/news-later.xml" --data-dir "$work/data" --archive "Top Stories" 2>"$work/err")
 expect "second run" "$second" "$(titles <<<"$out")"
 # Standard output stays the JSON; where it went is said on standard error.
-expect "where the archive is" "Stored 6 entries in $work/data/Documents/feed_archives/Top_Stories" "$(cat "$work/err")"
+expect "where the archive is, and what the app's launch will do with it" "Stored 6 entries in $work/data/Documents/feed_archives/Top_Stories
+kitewing feed: no app version is recorded in $work/data, so the app's next launch there removes the stored feeds; store with --bundle to record the bundle's version" "$(cat "$work/err")"
 python3 -c 'import json,sys; t=json.load(sys.stdin)["entries"][1]["title"]; sys.exit(0 if "(updated)" in t else 1)' <<<"$out" \
   || fail "the fresh copy of a known story did not replace the old one"
 
@@ -51,4 +52,29 @@ grep -q "^kitewing feed: the stored archive .*/Top_Stories cannot be read" "$wor
 before=$(md5sum <"$work/data/Documents/feed_archives/Top_Stories")
 "$kitewing" feed "$work/missing.xml" --data-dir "$work/data" --archive "Top Stories" >/dev/null 2>&1 && fail "a missing feed file did not fail"
 expect "archive after a failed run" "$before" "$(md5sum <"$work/data/Documents/feed_archives/Top_Stories")"
+
+# Stored with --bundle, the archive belongs to the bundle's version: the app's first launch in that
+# data folder keeps it (with no version recorded it would remove it). Stored over feeds of another
+# version, those go first, as the launch would remove them, and the tool says so.
+demo=$(dirname "$feeds")
+"$kitewing" feed "$feeds/news.xml" --bundle "$demo" --data-dir "$work/fresh" --archive News >/dev/null 2>"$work/err" \
+  || fail "feed --bundle: $(cat "$work/err")"
+grep -q "no app version" "$work/err" && fail "feed --bundle: still says no version is recorded"
+printf 'shot first\n' >"$work/steps"
+"$kitewing" snapshot "$demo" --offline --data-dir "$work/fresh" --steps "$work/steps" --out "$work/shots" >/dev/null 2>&1 \
+  || fail "snapshot after feed --bundle: exit status $?"
+[ -f "$work/fresh/Documents/feed_archives/News" ] || fail "the app's first launch removed the archive feed --bundle stored"
+python3 - "$work/fresh/Preferences.plist" <<'PY' || fail "the bundle's version is not what the data folder records"
+import plistlib, sys
+assert plistlib.load(open(sys.argv[1], "rb"))["version_preference"] == "1.0"
+PY
+python3 - "$work/fresh/Preferences.plist" <<'PY'
+import plistlib, sys
+p = plistlib.load(open(sys.argv[1], "rb")); p["version_preference"] = "0.9"; plistlib.dump(p, open(sys.argv[1], "wb"))
+PY
+echo "old" >"$work/fresh/Documents/feed_archives/Voices"
+"$kitewing" feed "$feeds/news.xml" --bundle "$demo" --data-dir "$work/fresh" --archive News >/dev/null 2>"$work/err"
+grep -q "belonged to version 0.9, not to the bundle's version 1.0: removed" "$work/err" || fail "a version change: not said: $(cat "$work/err")"
+[ -f "$work/fresh/Documents/feed_archives/Voices" ] && fail "a version change: the other version's feeds were kept"
+[ -f "$work/fresh/Documents/feed_archives/News" ] || fail "a version change: the fresh archive was not stored"
 exit $status
