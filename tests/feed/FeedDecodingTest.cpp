@@ -8,6 +8,8 @@
 #include "platform/foundation/Log.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -71,6 +73,55 @@ TEST(FeedDecoding, EncodingRules)
         EXPECT_EQ(parsed.encoding, c.encoding) << c.why;
         if (parsed.document)
             xmlFreeDoc(parsed.document);
+    }
+}
+
+// UTF-16 and UTF-32 are known from their first bytes (a byte order mark, or "<" in that form),
+// whatever the declaration says, and read whole: text beyond ASCII and beyond the BMP included.
+TEST(FeedDecoding, UTF16AndUTF32AreReadAsTheirFirstBytesSay)
+{
+    const std::string title = "Caf\u00e9 \u2615 \u5317\u4eac \U0001F30A";
+    auto document = [&](const char* declared) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + declared + "\"?><rss><channel><item><title>" + title
+            + "</title></item><item><title>Two</title></item></channel></rss>";
+    };
+    auto encoded = [](const std::string& utf8, const char* form) {
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* converter = ucnv_open(form, &status);
+        auto text = icu::UnicodeString::fromUTF8(utf8);
+        std::string out(static_cast<size_t>(text.length()) * 4 + 8, '\0');
+        int32_t length = text.extract(out.data(), static_cast<int32_t>(out.size()), converter, status);
+        ucnv_close(converter);
+        EXPECT_TRUE(U_SUCCESS(status)) << form;
+        out.resize(static_cast<size_t>(length));
+        return out;
+    };
+    using namespace std::string_literals;
+    struct Case {
+        std::string body;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        { "\xFF\xFE"s + encoded(document("UTF-16"), "UTF-16LE"), "UTF-16LE" },
+        { "\xFE\xFF"s + encoded(document("UTF-16"), "UTF-16BE"), "UTF-16BE" },
+        { encoded(document("UTF-16"), "UTF-16LE"), "UTF-16LE" },
+        { encoded(document("UTF-16"), "UTF-16BE"), "UTF-16BE" },
+        { "\xFF\xFE\0\0"s + encoded(document("UTF-32"), "UTF-32LE"), "UTF-32LE" },
+        { "\0\0\xFE\xFF"s + encoded(document("UTF-32"), "UTF-32BE"), "UTF-32BE" },
+        { encoded(document("UTF-32"), "UTF-32LE"), "UTF-32LE" },
+        { encoded(document("UTF-32"), "UTF-32BE"), "UTF-32BE" },
+        // The bytes win over a declaration that names another encoding.
+        { encoded(document("ISO-8859-1"), "UTF-16LE"), "UTF-16LE" },
+    };
+    for (auto& c : cases) {
+        auto parsed = feedDecoding::parseDocument(bytesOf(c.body));
+        EXPECT_EQ(parsed.encoding, c.encoding);
+        if (parsed.document)
+            xmlFreeDoc(parsed.document);
+        auto feed = parseFeedBody(bytesOf(c.body));
+        ASSERT_EQ(feed->entryCount(), 2u) << c.encoding;
+        EXPECT_EQ(feed->entries()[0]->title(), title) << c.encoding;
+        EXPECT_EQ(feed->entries()[1]->title(), "Two") << c.encoding;
     }
 }
 

@@ -167,6 +167,58 @@ bool looksLikeUTF16(std::span<const std::uint8_t> body)
     return pairs > 0 && (nuls[0] * 2 >= pairs || nuls[1] * 2 >= pairs);
 }
 
+// The Unicode forms of more than one byte a code unit, known from the first four bytes as XML's
+// own rules tell them: a byte order mark, or "<?" (or "<" and any letter) written in that form.
+// Then the body is that form whatever it declares, and the byte-oriented rules below do not apply.
+struct WideForm {
+    const char* name;  // ICU's converter name, also what the feed reports
+    size_t markLength; // the byte order mark's bytes, skipped
+};
+
+std::optional<WideForm> wideUnicodeForm(std::span<const std::uint8_t> body)
+{
+    if (body.size() < 4)
+        return std::nullopt;
+    std::uint8_t a = body[0], b = body[1], c = body[2], d = body[3];
+    if (a == 0x00 && b == 0x00 && c == 0xFE && d == 0xFF)
+        return WideForm{"UTF-32BE", 4};
+    if (a == 0xFF && b == 0xFE && c == 0x00 && d == 0x00)
+        return WideForm{"UTF-32LE", 4};
+    if (a == 0xFE && b == 0xFF)
+        return WideForm{"UTF-16BE", 2};
+    if (a == 0xFF && b == 0xFE)
+        return WideForm{"UTF-16LE", 2};
+    if (a == 0x00 && b == 0x00 && c == 0x00 && d == '<')
+        return WideForm{"UTF-32BE", 0};
+    if (a == '<' && b == 0x00 && c == 0x00 && d == 0x00)
+        return WideForm{"UTF-32LE", 0};
+    if (a == 0x00 && b == '<' && c == 0x00 && d != 0x00)
+        return WideForm{"UTF-16BE", 0};
+    if (a == '<' && b == 0x00 && c != 0x00 && d == 0x00)
+        return WideForm{"UTF-16LE", 0};
+    return std::nullopt;
+}
+
+// The body in UTF-8, from the wide form it is in; a sequence that is not in that form becomes
+// U+FFFD, so one bad unit does not lose the stories after it.
+std::optional<std::vector<std::uint8_t>> toUTF8(std::span<const std::uint8_t> body, const WideForm& form)
+{
+    auto units = body.subspan(form.markLength);
+    if (units.size() > static_cast<size_t>(INT32_MAX / 2))
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(form.name, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    icu::UnicodeString text(reinterpret_cast<const char*>(units.data()), static_cast<int32_t>(units.size()), converter, status);
+    ucnv_close(converter);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return std::vector<std::uint8_t>(utf8.begin(), utf8.end());
+}
+
 // True when the body, read as windows-1256, declares that encoding in double quotes.
 bool declaresWindows1256(std::span<const std::uint8_t> body)
 {
@@ -414,6 +466,20 @@ xmlDocPtr parseWithEncoding(std::span<const std::uint8_t> body, const char* enco
 
 ParsedDocument parseDocument(std::span<const std::uint8_t> original, int storyLimit)
 {
+    // UTF-16 and UTF-32 are read as what their first bytes say; libxml2 is given the UTF-8 (and
+    // told so, over the declaration, which names the wide form the bytes are no longer in).
+    if (auto form = wideUnicodeForm(original)) {
+        auto utf8 = toUTF8(original, *form);
+        if (!utf8)
+            return { nullptr, form->name };
+        // As in any other body: a NUL (U+0000) is never text and would end libxml2's input, and a
+        // tag's countless attributes are cut.
+        std::erase(*utf8, std::uint8_t(0));
+        if (auto capped = withAttributesCapped(*utf8))
+            utf8 = std::move(capped);
+        return { parseWithEncoding(*utf8, "UTF-8", storyLimit), form->name };
+    }
+
     // libxml2 takes a NUL byte for the end of its input and, recovering, ends the document there:
     // one bad byte would lose every story after it. Outside UTF-16 a NUL is never text, so it
     // goes; in UTF-16 half the bytes are NULs, and the body is read as it came.
