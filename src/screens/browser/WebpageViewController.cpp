@@ -314,7 +314,13 @@ void WebpageViewController::reload()
 
 void WebpageViewController::openInExternalBrowser()
 {
-    Application::shared().openURL(m_entryURL);
+    Application::shared().openURL(shownAddress());
+}
+
+std::string WebpageViewController::shownAddress() const
+{
+    std::string address = m_webpageView ? m_webpageView->url().value_or(m_entryURL) : m_entryURL;
+    return address.empty() || address == "about:blank" ? m_entryURL : address;
 }
 
 ShareMenu WebpageViewController::shareMenu() const
@@ -352,19 +358,23 @@ void WebpageViewController::clickedButtonAtIndex(ActionSheet& actionSheet, int b
     // A browser opened without an entry (a feed without that story any more) shares the address
     // under no title.
     auto entry = m_entry ? m_entry : Entry::create();
+    // The page on screen, not the first one the browser opened.
+    std::pair<std::shared_ptr<Entry>, std::string> shared {m_entry, shownAddress()};
     switch (*action) {
     case ShareMenuAction::ShareOnMicroblog:
-        if (!m_twitterShareController)
-            m_twitterShareController = ShareViewController::microblogScreen(*entry, m_entryURL);
+        if (!m_twitterShareController || m_twitterShares != shared)
+            m_twitterShareController = ShareViewController::microblogScreen(*entry, shared.second);
+        m_twitterShares = shared;
         presentModalScreen(m_twitterShareController);
         break;
     case ShareMenuAction::ShareOnSocialNetwork:
-        if (!m_facebookShareController)
-            m_facebookShareController = ShareViewController::socialNetworkScreen(*entry, m_entryURL);
+        if (!m_facebookShareController || m_facebookShares != shared)
+            m_facebookShareController = ShareViewController::socialNetworkScreen(*entry, shared.second);
+        m_facebookShares = shared;
         presentModalScreen(m_facebookShareController);
         break;
     case ShareMenuAction::SendInEmail:
-        presentModalScreen(ShareViewController::shareMail(*entry, m_entryURL, std::static_pointer_cast<MailComposeViewControllerDelegate>(self())));
+        presentModalScreen(ShareViewController::shareMail(*entry, shared.second, std::static_pointer_cast<MailComposeViewControllerDelegate>(self())));
         break;
     case ShareMenuAction::ViewInBrowser:
     case ShareMenuAction::AddToFavorites:
@@ -441,10 +451,7 @@ void WebpageViewController::didFailLoadWithError(WebView& webView, const std::st
 void WebpageViewController::showFailure(const std::string& error)
 {
     m_failureReason->setText(error.empty() ? std::string("The page did not answer.") : error);
-    std::string address = m_webpageView->url().value_or(m_entryURL);
-    if (address == "about:blank")
-        address = m_entryURL;
-    m_failureAddress->setText(address);
+    m_failureAddress->setText(shownAddress());
     m_failureView->setFrame(m_webpageView->frame());
     m_failureView->setHidden(false);
     m_failureView->setNeedsLayout();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kw {
@@ -72,6 +73,11 @@ public:
     void reload();
     void openInExternalBrowser();
     void actionButtonTapped();
+
+    // The address of the page on screen: where the user went from the entry address (a link
+    // followed, back and forward), or the entry address while nothing has loaded. What the
+    // desktop browser opens, the share screens share and a failure names.
+    std::string shownAddress() const;
 
     const std::shared_ptr<WebView>& webpageView() const { return m_webpageView; }
     const std::shared_ptr<Toolbar>& toolbar() const { return m_toolbar; }
@@ -147,6 +153,10 @@ private:
     ShareMenu m_shareMenu;
     std::shared_ptr<MicroblogShareViewController> m_twitterShareController;
     std::shared_ptr<SocialNetworkShareViewController> m_facebookShareController;
+    // What each share screen was made to share (the entry and the address): kept, with what was
+    // typed into it, while the same page is shared again, made anew for another.
+    std::pair<std::shared_ptr<Entry>, std::string> m_twitterShares;
+    std::pair<std::shared_ptr<Entry>, std::string> m_facebookShares;
     bool m_shareTwitter = false;
     bool m_shareFacebook = false;
     bool m_shareEmail = false;

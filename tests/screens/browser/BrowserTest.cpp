@@ -294,13 +294,43 @@ TEST_F(BrowserTest, AFailedLoadStopsTheSpinnerAndSaysWhy)
     EXPECT_TRUE(spinning());
 }
 
-TEST_F(BrowserTest, SafariOpensTheAddressOutside)
+// The desktop browser and the share screens get the page on screen: the entry's address at
+// first, the page a followed link led to after that, the one back leads to after that.
+TEST_F(BrowserTest, TheDesktopBrowserAndSharingGetThePageOnScreen)
 {
+    test::TestHTTPServer shortener([](const test::TestHTTPServer::Request&, test::TestHTTPServer::Connection& connection) {
+        connection.respond(200, "<bitly><results><nodeKeyVal><shortUrl>http://bit.ly/s1</shortUrl></nodeKeyVal></results></bitly>");
+    });
+    ::setenv("KITEWING_SERVICE_BITLY_URL", shortener.url("").c_str(), 1);
+    configure(Dictionary {{"configuration", Dictionary {{"share_twitter", true}}}});
     start();
     open("http://127.0.0.1:9/story?id=4");
-    browser->externalBrowserButton()->perform();
-    ASSERT_FALSE(urlOpener().opened().empty());
-    EXPECT_EQ(urlOpener().opened().back(), "http://127.0.0.1:9/story?id=4");
+    auto openedOutside = [&] {
+        browser->externalBrowserButton()->perform();
+        return urlOpener().opened().empty() ? std::string() : urlOpener().opened().back();
+    };
+    auto shared = [&] {
+        browser->actionButtonTapped();
+        browser->actionSheet()->dismissWithClickedButtonIndex(0, false);
+        screen.wait(0.5);
+        auto twitter = browser->twitterShareController();
+        auto address = twitter ? Access::linkUrl(*twitter) : std::nullopt;
+        if (twitter)
+            twitter->cancel();
+        screen.wait(0.5);
+        return address.value_or("");
+    };
+    EXPECT_EQ(openedOutside(), "http://127.0.0.1:9/story?id=4") << "before the page has loaded";
+    engine().finishLoad();
+    EXPECT_EQ(shared(), "http://127.0.0.1:9/story?id=4");
+    ASSERT_TRUE(engine().navigate("http://127.0.0.1:9/minutes", WebViewNavigationType::LinkClicked));
+    engine().finishLoad();
+    EXPECT_EQ(openedOutside(), "http://127.0.0.1:9/minutes");
+    EXPECT_EQ(shared(), "http://127.0.0.1:9/minutes");
+    browser->goBack();
+    engine().finishLoad();
+    EXPECT_EQ(openedOutside(), "http://127.0.0.1:9/story?id=4");
+    EXPECT_EQ(shared(), "http://127.0.0.1:9/story?id=4");
 }
 
 // The menu's entries by the configuration's flags and the entry's saved flag; the button shows
@@ -351,8 +381,8 @@ TEST_F(BrowserTest, TheMenuFollowsTheFlags)
     }
 }
 
-// Each entry does what it says over the browser, which keeps its page for the way back: the share
-// screens are made once, with the first opening's title and address, and shown again later; the
+// Each entry does what it says over the browser, which keeps its page for the way back: a share
+// screen shares the page on screen, and is shown again while that page is shared again; the
 // mail goes to the mail program and its screen goes when that is done; favourites only close.
 TEST_F(BrowserTest, TheMenuEntriesShareThePage)
 {
@@ -394,14 +424,22 @@ TEST_F(BrowserTest, TheMenuEntriesShareThePage)
     EXPECT_FALSE(browser->modalViewController());
     EXPECT_FALSE(engine().loads().back().html) << "the page stays";
 
-    // Reopened on another address, the browser shows the share screen it made first.
+    // The same page shared again: the same screen, with what was typed into it.
+    choose("Share on Twitter");
+    EXPECT_EQ(browser->modalViewController(), twitter);
+    twitter->cancel();
+    screen.wait(0.5);
+
+    // Reopened on another address, the browser shares that one (it once kept the first screen,
+    // and so the first page's title and address).
     navigation->popViewControllerAnimated(false);
     screen.settle();
     open("http://127.0.0.1:9/other");
     choose("Share on Twitter");
-    EXPECT_EQ(browser->modalViewController(), twitter);
-    EXPECT_EQ(Access::linkUrl(*twitter), std::optional<std::string>("http://127.0.0.1:9/story?a=1&b=2"));
-    twitter->cancel();
+    ASSERT_TRUE(browser->twitterShareController());
+    EXPECT_NE(browser->twitterShareController(), twitter);
+    EXPECT_EQ(Access::linkUrl(*browser->twitterShareController()), std::optional<std::string>("http://127.0.0.1:9/other"));
+    browser->twitterShareController()->cancel();
     screen.wait(0.5);
 
     browser->entry()->setThumbnail(std::string("http://127.0.0.1:9/t.jpg"));
