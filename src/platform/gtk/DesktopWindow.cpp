@@ -102,11 +102,19 @@ DesktopWindow::DesktopWindow(std::shared_ptr<Window> window, const std::string& 
     gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(menuButton), G_MENU_MODEL(menu.get()));
     gtk_widget_set_tooltip_text(menuButton, "Device");
     gtk_header_bar_pack_start(GTK_HEADER_BAR(header), menuButton);
-    // The header centres its title between equal sides, so a long title or wide sides would make
-    // the window wider than the phone: the title gives way (ellipsized) instead.
-    auto* titleLabel = gtk_label_new(title.c_str());
-    gtk_label_set_ellipsize(GTK_LABEL(titleLabel), PANGO_ELLIPSIZE_END);
-    gtk_label_set_max_width_chars(GTK_LABEL(titleLabel), 8);
+    // The header centres its title between equal sides, and the window takes the width its parts
+    // ask for: a title asking for its whole text would make the window wider than the phone. So
+    // the title asks for a few characters and, given the width between the sides (it expands),
+    // shows as much of itself as fits there, ellipsized only when it must: all of it once the
+    // window is zoomed or turned wide enough.
+    auto* titleLabel = gtk_inscription_new(title.c_str());
+    gtk_inscription_set_nat_chars(GTK_INSCRIPTION(titleLabel), 4);
+    gtk_inscription_set_min_chars(GTK_INSCRIPTION(titleLabel), 1);
+    gtk_inscription_set_text_overflow(GTK_INSCRIPTION(titleLabel), GTK_INSCRIPTION_OVERFLOW_ELLIPSIZE_END);
+    gtk_inscription_set_xalign(GTK_INSCRIPTION(titleLabel), 0.5f);
+    gtk_widget_set_hexpand(titleLabel, TRUE);
+    // One line high, so it never breaks into two.
+    gtk_widget_set_valign(titleLabel, GTK_ALIGN_CENTER);
     gtk_widget_add_css_class(titleLabel, "title");
     gtk_header_bar_set_title_widget(GTK_HEADER_BAR(header), titleLabel);
     gtk_window_set_titlebar(GTK_WINDOW(gtkWindow), header);

@@ -301,6 +301,36 @@ TEST_F(DesktopScreen, RotatingTurnsTheWindowAndTellsTheScreen)
     EXPECT_TRUE(desktop->runUntil([&] { return gtk_widget_get_width(screenWidget()) == 320; }));
 }
 
+// The window's title takes the room between the header's sides: cut short only where the phone's
+// width leaves too little, whole once the window is zoomed wide enough, never widening it.
+TEST_F(DesktopScreen, TheTitleShowsWholeWhereThereIsRoom)
+{
+    auto root = std::make_shared<RootController>();
+    window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    window->setRootViewController(root);
+    shown = std::make_unique<DesktopWindow>(window, "The Valley Gazette and Herald");
+    shown->present();
+    auto* header = gtk_window_get_titlebar(GTK_WINDOW(shown->gtkWindow()));
+    ASSERT_TRUE(GTK_IS_HEADER_BAR(header));
+    auto* title = gtk_header_bar_get_title_widget(GTK_HEADER_BAR(header));
+    ASSERT_TRUE(title);
+    auto wholeWidth = [&] {
+        auto* layout = gtk_widget_create_pango_layout(title, "The Valley Gazette and Herald");
+        int width = 0;
+        pango_layout_get_pixel_size(layout, &width, nullptr);
+        g_object_unref(layout);
+        return width;
+    };
+    ASSERT_TRUE(desktop->runUntil([&] { return gtk_widget_get_width(title) > 0; }));
+    EXPECT_EQ(gtk_widget_get_width(shown->gtkWindow()), 320);
+    EXPECT_LT(gtk_widget_get_width(title), wholeWidth()) << "at the phone's width the title is cut";
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(gtk_widget_activate_action(shown->gtkWindow(), "win.zoom-in", nullptr));
+    EXPECT_TRUE(desktop->runUntil([&] { return gtk_widget_get_width(title) >= wholeWidth(); }, 5s))
+        << "zoomed to " << gtk_widget_get_width(shown->gtkWindow()) << " pixels the title has " << gtk_widget_get_width(title)
+        << " of the " << wholeWidth() << " it needs";
+}
+
 TEST_F(DesktopScreen, NativesArePlacedAtTheirFramesAndFollowVisibility)
 {
     auto root = std::make_shared<RootController>();
