@@ -3,6 +3,7 @@
 #include "app/BundleInfo.h"
 #include "app/GlobalVariables.h"
 #include "platform/foundation/Format.h"
+#include "platform/ui/core/Application.h"
 #include "screens/common/SnoopWindow.h"
 #include "shell/AppDelegate.h"
 
@@ -41,6 +42,7 @@ AppLauncher::~AppLauncher() = default;
 
 void AppLauncher::launch()
 {
+    Application::shared().setStatusBarName(m_appName);
     m_delegate->applicationDidFinishLaunching();
 }
 

@@ -529,6 +529,8 @@ TEST_F(ShellTest, LaunchedAppRendersItsFirstTab)
     }
     writeModules(std::move(modules), Dictionary {{"header_image", true}, {"header_bg_red", 40}, {"header_bg_green", 70}, {"header_bg_blue", 120}});
     launch();
+    // The status bar names the app, not the toolkit.
+    EXPECT_EQ(Application::shared().statusBarName(), "Shell Test");
     auto* news = dynamic_cast<FeedTableViewController*>(moduleScreen(tabs().viewControllers()[0]));
     ASSERT_NE(news, nullptr);
     ASSERT_TRUE(m_loop.runUntil([&] { return news->didOnloadRefresh(); }));

@@ -31,6 +31,15 @@ void Application::reset()
     m_deviceOrientation = InterfaceOrientation::Portrait;
     m_clock = nullptr;
     m_refusedAddressAlert.reset();
+    m_statusBarName = defaultStatusBarName;
+}
+
+void Application::setStatusBarName(std::string name)
+{
+    if (name == m_statusBarName)
+        return;
+    m_statusBarName = std::move(name);
+    statusBarChanged();
 }
 
 void Application::statusBarChanged()

@@ -35,6 +35,11 @@ public:
     bool isNetworkActivityIndicatorVisible() const { return m_networkActivityIndicatorVisible; }
     void setNetworkActivityIndicatorVisible(bool visible);
 
+    // The name at the status bar's left: the app's own name once an app has launched ("kitewing"
+    // until then, and for the toolkit's own screens).
+    const std::string& statusBarName() const { return m_statusBarName; }
+    void setStatusBarName(std::string name);
+
     // The time the status bar shows ("9:41 PM"); a snapshot fixes it so pictures compare.
     std::string statusBarTimeText() const;
     void setStatusBarClock(std::function<std::string()> clock) { m_clock = std::move(clock); }
@@ -67,6 +72,8 @@ private:
     bool m_networkActivityIndicatorVisible = false;
     InterfaceOrientation m_deviceOrientation = InterfaceOrientation::Portrait;
     std::function<std::string()> m_clock;
+    std::string m_statusBarName = defaultStatusBarName;
+    static constexpr const char* defaultStatusBarName = "kitewing";
 };
 
 } // namespace kw

@@ -215,8 +215,9 @@ void Window::drawStatusBar(GraphicsContext& context)
 {
     Rect bar{0, 0, bounds().width(), Application::statusBarHeight};
     context.fillRect(bar, Colour::black());
-    static const TextStyle carrierStyle{Font::boldSystemFont(12), LineBreakMode::Clip, 1, TextAlignment::Left};
-    TextLayout carrier("kitewing", carrierStyle, 0);
+    // The name keeps to the left of the centred time: a long one is cut short.
+    static const TextStyle carrierStyle{Font::boldSystemFont(12), LineBreakMode::TailTruncation, 1, TextAlignment::Left};
+    TextLayout carrier(Application::shared().statusBarName(), carrierStyle, std::max(20.0, bar.width() / 2 - 46));
     carrier.draw(context, {6, (bar.height() - carrier.size().height) / 2}, Colour::white());
     double x = 6 + carrier.size().width + 8;
     if (Application::shared().isNetworkActivityIndicatorVisible()) {
