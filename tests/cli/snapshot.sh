@@ -43,9 +43,18 @@ nothing_asked() {
   [ "$(wc -l <"$work/server.log")" = "$asked" ] || fail "$1: the app still asked the server for
 $(tail -n +$((asked + 1)) "$work/server.log")"
 }
-"$kitewing" snapshot "$work/demo" --out "$work/offline" --data-dir "$work/data" --offline >/dev/null 2>"$work/err" \
+# The run without a network says so once, in an alert over the first tab; its OK button puts it away.
+cat >"$work/offline-steps" <<'STEPS'
+shot alert
+tap 160 311
+wait 500
+shot news
+STEPS
+"$kitewing" snapshot "$work/demo" --out "$work/offline" --data-dir "$work/data" --offline --steps "$work/offline-steps" >/dev/null 2>"$work/err" \
   || fail "offline snapshot: exit status $?: $(cat "$work/err")"
-$png colourful "$work/offline/01-News.png" 5 74 80 149 || fail "offline: the stored News list lost its thumbnails"
+$png near "$work/offline/alert.png" 255 255 255 8 40 140 280 150 || fail "offline: no alert says there is no network"
+$png colourful "$work/offline/alert.png" 5 74 80 149 && fail "offline: the alert does not cover the list"
+$png colourful "$work/offline/news.png" 5 74 80 149 || fail "offline: the stored News list lost its thumbnails"
 "$kitewing" snapshot "$work/demo" --out "$work/empty" --data-dir "$work/fresh" --offline >/dev/null 2>"$work/err" \
   || fail "offline snapshot, fresh data: exit status $?: $(cat "$work/err")"
 $png colourful "$work/empty/01-News.png" 5 74 80 149 && fail "offline with no archive: the News list shows a thumbnail"

@@ -57,6 +57,8 @@ public:
     virtual ~AlertPresenter() = default;
     virtual void present(const std::shared_ptr<AlertView>& alert) = 0;
     virtual void dismiss(const std::shared_ptr<AlertView>& alert) = 0;
+    // A window has become the key window: alerts that came before any window can show now.
+    virtual void keyWindowChanged() { }
 };
 
 } // namespace kw

@@ -12,15 +12,45 @@ WindowAlertPresenter::~WindowAlertPresenter() = default;
 
 void WindowAlertPresenter::present(const std::shared_ptr<AlertView>& alert)
 {
-    if (const auto& window = Application::shared().keyWindow()) {
-        auto box = std::make_shared<AlertBoxView>(alert, window->bounds());
-        box->showInView(*window);
-        m_boxes[alert.get()] = box;
+    const auto& window = Application::shared().keyWindow();
+    if (!window) {
+        m_waiting.push_back(alert);
+        return;
+    }
+    auto box = std::make_shared<AlertBoxView>(alert, window->bounds());
+    box->showInView(*window);
+    m_boxes[alert.get()] = box;
+}
+
+void WindowAlertPresenter::keyWindowChanged()
+{
+    const auto& window = Application::shared().keyWindow();
+    if (!window)
+        return;
+    // Alerts belong to the window the person looks at: those that waited for any window, and those
+    // showing in another window, show in this one.
+    auto alerts = std::move(m_waiting);
+    m_waiting.clear();
+    for (auto it = m_boxes.begin(); it != m_boxes.end();) {
+        auto box = it->second.lock();
+        auto alert = box ? box->alertView() : nullptr;
+        if (!box || !alert || box->superview() == window.get()) {
+            ++it;
+            continue;
+        }
+        box->removeFromSuperview();
+        alerts.push_back(alert);
+        it = m_boxes.erase(it);
+    }
+    for (auto& alert : alerts) {
+        if (alert->isVisible())
+            WindowAlertPresenter::present(alert);
     }
 }
 
 void WindowAlertPresenter::dismiss(const std::shared_ptr<AlertView>& alert)
 {
+    std::erase(m_waiting, alert);
     auto found = m_boxes.find(alert.get());
     if (found == m_boxes.end())
         return;
@@ -38,6 +68,7 @@ std::shared_ptr<AlertBoxView> WindowAlertPresenter::boxFor(const std::shared_ptr
 
 void WindowAlertPresenter::removeAllBoxes()
 {
+    m_waiting.clear();
     for (auto& [alert, weakBox] : m_boxes) {
         if (auto box = weakBox.lock())
             box->removeFromSuperview();

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace kw {
 
@@ -11,7 +12,9 @@ class AlertBoxView;
 
 // Shows each alert as a box drawn in the key window, over everything, until it is dismissed: the
 // desktop's alerts, and the headless backend's, so pictures of the screen include them and taps
-// reach their buttons. An alert presented with no key window shows nowhere.
+// reach their buttons. An alert presented before there is a key window (one shown while the app
+// builds its first screen) waits, and shows as soon as a window becomes key; one showing in a
+// window that stops being key moves to the new key window.
 class WindowAlertPresenter : public AlertPresenter {
 public:
     WindowAlertPresenter();
@@ -19,6 +22,7 @@ public:
 
     void present(const std::shared_ptr<AlertView>& alert) override;
     void dismiss(const std::shared_ptr<AlertView>& alert) override;
+    void keyWindowChanged() override;
 
     // The box an alert shows in, while it is in a window.
     std::shared_ptr<AlertBoxView> boxFor(const std::shared_ptr<AlertView>& alert) const;
@@ -30,6 +34,8 @@ protected:
 private:
     // The window owns the boxes; a box outlives neither it nor its alert here.
     std::map<const AlertView*, std::weak_ptr<AlertBoxView>> m_boxes;
+    // Presented while no window was key, in the order they came.
+    std::vector<std::shared_ptr<AlertView>> m_waiting;
 };
 
 } // namespace kw

@@ -21,6 +21,8 @@ Application& Application::shared()
 void Application::setKeyWindow(std::shared_ptr<Window> window)
 {
     m_keyWindow = std::move(window);
+    if (auto platform = Platform::current(); platform && m_keyWindow && platform->alertPresenter())
+        platform->alertPresenter()->keyWindowChanged();
 }
 
 void Application::reset()
