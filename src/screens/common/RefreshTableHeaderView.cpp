@@ -85,10 +85,10 @@ RefreshTableHeaderView::RefreshTableHeaderView(const Rect& frame)
     m_activityView->setHidesWhenStopped(true);
     addSubview(m_activityView);
 
+    // An app that has never fetched a feed has no time to show: the line stays empty until the
+    // first fetch that succeeds stamps it.
     if (auto stored = UserDefaults::standardUserDefaults().stringForKey(lastRefreshKey))
         m_lastUpdatedLabel->setText(*stored);
-    else
-        setCurrentDate();
     setStatus(PullToRefresh);
     layoutSubviews();
 }

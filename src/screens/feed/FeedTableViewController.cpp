@@ -7,6 +7,7 @@
 #include "feed/model/Feed.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/drawing/Image.h"
@@ -105,6 +106,12 @@ void FeedTableViewController::feedParserDoneCallback(std::shared_ptr<Feed> feed)
     FeedViewController::feedParserDoneCallback(std::move(feed));
     if (m_tableView)
         m_tableView->reloadData();
+}
+
+void FeedTableViewController::showProblemLine(const std::shared_ptr<Label>& line, bool shown)
+{
+    if (m_tableView)
+        m_tableView->setTableHeaderView(shown ? line : nullptr);
 }
 
 void FeedTableViewController::adReceivedCallback()

@@ -52,6 +52,10 @@ public:
     void scrollViewDidScroll(ScrollView& scrollView) override;
     void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate) override;
 
+protected:
+    // The line saying why a fetch failed heads the list: the rows move down under it.
+    void showProblemLine(const std::shared_ptr<Label>& line, bool shown) override;
+
 private:
     // The entry at currentRow(), if the feed has one there.
     std::shared_ptr<Entry> currentEntry() const;

@@ -4,6 +4,7 @@
 #include "app/GlobalVariables.h"
 #include "app/HeaderBackground.h"
 #include "app/NetworkCheck.h"
+#include "feed/fetch/FetchProblem.h"
 #include "feed/fetch/URLDownload.h"
 #include "feed/model/Feed.h"
 #include "feed/store/FeedArchiver.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/controls/ProgressView.h"
 #include "platform/ui/core/Animation.h"
 #include "platform/ui/core/Application.h"
+#include "platform/ui/drawing/Font.h"
 #include "platform/ui/lists/ScrollView.h"
 #include "screens/common/ProgressBarView.h"
 #include "screens/common/RefreshTableHeaderView.h"
@@ -129,6 +131,13 @@ void FeedViewController::viewDidLoad()
     m_refreshHeaderView->setBackgroundColour(Colour::rgb255(226, 231, 237, 0.5));
     view()->addSubview(m_progressBarView);
     m_internalScrollView->addSubview(m_refreshHeaderView);
+
+    m_problemLine = std::make_shared<Label>(Rect { 0, 0, size.width, problemLineHeight });
+    m_problemLine->setFont(Font::boldSystemFont(13));
+    m_problemLine->setTextColour(Colour::rgb255(120, 40, 30));
+    m_problemLine->setBackgroundColour(Colour::rgb255(250, 236, 200));
+    m_problemLine->setTextAlignment(TextAlignment::Center);
+    m_problemLine->setAdjustsFontSizeToFitWidth(true);
 }
 
 void FeedViewController::viewWillAppear(bool animated)
@@ -278,7 +287,10 @@ void FeedViewController::feedParserIncrementProcessingProgress()
 
 void FeedViewController::feedParserDoneCallback(std::shared_ptr<Feed> feed)
 {
-    if (m_feed && feed) {
+    // An error page or a page that is no feed parses into a feed without entries: it is a failed
+    // fetch, said as one, and it merges nothing.
+    auto problem = m_parser && feed ? kw::fetchProblem(*m_parser, feed.get()) : std::nullopt;
+    if (m_feed && feed && !problem) {
         Application::shared().setNetworkActivityIndicatorVisible(false);
         // The merge changes the feed on screen here, on the main thread; the archive is written
         // from a copy taken now, so a write still encoding an earlier state is never disturbed.
@@ -291,6 +303,14 @@ void FeedViewController::feedParserDoneCallback(std::shared_ptr<Feed> feed)
         auto& defaults = UserDefaults::standardUserDefaults();
         defaults.setString(numStoriesKey(m_tabBarIndex), stringWithFormat("%d", m_feed->entryCount()));
         std::ignore = defaults.synchronize();
+        // Only a fetch that brought a feed counts as an update.
+        if (m_refreshHeaderView)
+            m_refreshHeaderView->setCurrentDate();
+        setFetchProblem(std::nullopt);
+    } else if (problem) {
+        Application::shared().setNetworkActivityIndicatorVisible(false);
+        KW_LOG("%@ fetch gave no feed: %@", m_feedKey, problem->shortText());
+        setFetchProblem(problem);
     }
     m_parser = nullptr;
     hideProgressBar();
@@ -298,11 +318,34 @@ void FeedViewController::feedParserDoneCallback(std::shared_ptr<Feed> feed)
 
 void FeedViewController::feedParserDidEndWithError()
 {
+    if (m_parser)
+        setFetchProblem(kw::fetchProblem(*m_parser, nullptr));
     m_parser = nullptr;
     Application::shared().setNetworkActivityIndicatorVisible(false);
     resetRefreshHeader();
     hideProgressBar();
     KW_LOG("parser ended with error");
+}
+
+void FeedViewController::setFetchProblem(std::optional<FetchProblem> problem)
+{
+    m_fetchProblem = std::move(problem);
+    if (!m_problemLine)
+        return;
+    if (m_fetchProblem)
+        m_problemLine->setText(m_fetchProblem->shortText());
+    showProblemLine(m_problemLine, m_fetchProblem.has_value());
+}
+
+void FeedViewController::showProblemLine(const std::shared_ptr<Label>& line, bool shown)
+{
+    // Over the top of the list: a screen whose list has no header of its own.
+    if (!shown) {
+        line->removeFromSuperview();
+        return;
+    }
+    line->setFrame({ 0, m_internalScrollView->frame().y(), view()->bounds().width(), problemLineHeight });
+    view()->addSubview(line);
 }
 
 void FeedViewController::hideProgressBar()
@@ -331,8 +374,6 @@ void FeedViewController::resetRefreshHeader()
         header->setStatus(RefreshTableHeaderView::PullToRefresh);
         header->animateActivityView(false);
     });
-    if (header->currentStatus() != RefreshTableHeaderView::NoNetwork)
-        header->setCurrentDate();
 }
 
 void FeedViewController::scrollViewDidScroll(ScrollView& scrollView)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feed/fetch/FeedParser.h"
+#include "feed/fetch/FetchProblem.h"
 #include "screens/common/MasterController.h"
 
 #include <memory>
@@ -10,6 +11,7 @@
 namespace kw {
 
 class Feed;
+class Label;
 class ProgressBarView;
 class RefreshTableHeaderView;
 class ScrollView;
@@ -78,6 +80,12 @@ public:
     void scrollViewDidScroll(ScrollView& scrollView);
     void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate);
 
+    // Why the last fetch brought no feed, shown in a line at the top of the list until a fetch
+    // succeeds; nothing after a fetch that did, or before the first.
+    const std::optional<FetchProblem>& fetchProblem() const { return m_fetchProblem; }
+    const std::shared_ptr<Label>& problemLine() const { return m_problemLine; }
+    static constexpr double problemLineHeight = 28;
+
     // The parser of the fetch under way, if any (tests read its figures).
     const std::shared_ptr<FeedParser>& parser() const { return m_parser; }
 
@@ -86,9 +94,14 @@ protected:
     void setBeforeAdLoaded(bool before) { m_beforeAdLoaded = before; }
     // One second after the download completed: the bar starts counting entries.
     void startProcessing();
+    // Puts the line saying why the fetch failed on screen, or takes it away. Here it lies over
+    // the top of the list; a list with a header of its own shows it there instead.
+    virtual void showProblemLine(const std::shared_ptr<Label>& line, bool shown);
 
 private:
     class ParserReceiver;
+
+    void setFetchProblem(std::optional<FetchProblem> problem);
 
     std::string m_rssFeedUrl;
     std::string m_feedKey;
@@ -110,6 +123,8 @@ private:
     std::shared_ptr<FeedParser> m_parser;
     Timer m_startProcessing;
     Timer m_resetHeader;
+    std::optional<FetchProblem> m_fetchProblem;
+    std::shared_ptr<Label> m_problemLine;
 };
 
 } // namespace kw

@@ -88,8 +88,11 @@ TEST_F(RefreshHeader, LastUpdatedIsStampedAndKeptForEveryHeader)
 {
     std::regex stamp(R"(Last Updated: (0[1-9]|1[0-2])/(0[1-9]|[12]\d|3[01])/\d{4} (0[1-9]|1[0-2]):[0-5]\d:(AM|PM))");
 
-    // The first header of an app that never refreshed stamps the time now, and stores it on disk.
+    // The first header of an app that never refreshed has no time to show, and claims none.
     auto first = addHeader();
+    EXPECT_EQ(first->lastUpdatedLabel()->text(), "");
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().stringForKey(RefreshTableHeaderView::lastRefreshKey));
+    first->setCurrentDate();
     auto shown = first->lastUpdatedLabel()->text();
     EXPECT_TRUE(std::regex_match(shown, stamp)) << shown;
     UserDefaults onDisk(UserDefaults::standardUserDefaults().file());

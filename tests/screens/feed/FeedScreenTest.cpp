@@ -41,6 +41,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 
 namespace kw {
 namespace {
@@ -262,6 +263,7 @@ TEST_F(FeedScreenTest, ArchivedRowsShowAtOnceWhileTheFirstFetchRuns)
 
     auto& table = *feedScreen->tableView();
     ASSERT_EQ(table.numberOfRowsInSection(0), 3);
+    EXPECT_EQ(feedScreen->refreshHeaderView()->lastUpdatedLabel()->text(), "") << "no fetch has worked yet";
     ASSERT_TRUE(row(*feedScreen, 0));
     EXPECT_EQ(row(*feedScreen, 0)->headlineLabel()->text(), "Archived a");
     EXPECT_TRUE(feedScreen->reloading());
@@ -290,6 +292,7 @@ TEST_F(FeedScreenTest, ArchivedRowsShowAtOnceWhileTheFirstFetchRuns)
     EXPECT_EQ(feedScreen->refreshHeaderView()->statusLabel()->text(), "Pull down to refresh...");
     EXPECT_FALSE(Application::shared().isNetworkActivityIndicatorVisible());
     EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("numStoriesKey_3"), "4");
+    EXPECT_EQ(feedScreen->refreshHeaderView()->lastUpdatedLabel()->text().rfind("Last Updated: ", 0), 0u);
 
     FeedArchiver::waitForPendingWrites();
     auto stored = FeedArchiver::unarchiveWithTitle("News");
@@ -472,24 +475,65 @@ TEST_F(FeedScreenTest, PullPastTheThresholdAndReleaseRefreshes)
     EXPECT_EQ(requestsFor("/feed"), 3);
 }
 
-// A download that fails puts the header and the bar back and keeps what was on screen.
-TEST_F(FeedScreenTest, AFailedFetchResetsTheHeaderAndKeepsTheRows)
+// A fetch that brings no feed puts the header and the bar back, keeps what was on screen and says
+// why in a line heading the list; the header keeps the time of the last fetch that worked. The next
+// fetch that brings a feed takes the line away and stamps the time.
+TEST_F(FeedScreenTest, AFailedFetchSaysWhyAndKeepsTheRows)
 {
-    archive("News", { "a", "b" });
-    serve("/feed", [](auto&, TestHTTPServer::Connection& connection) { connection.write("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n<rss"); });
-    LogCapture log;
-    auto feedScreen = show("/feed");
-    finishFirstFetch(*feedScreen);
-    EXPECT_EQ(feedScreen->failures, 1);
-    EXPECT_TRUE(log.containsMessage("parser ended with error"));
-    EXPECT_EQ(feedScreen->tableView()->numberOfRowsInSection(0), 2);
-    EXPECT_FALSE(feedScreen->reloading());
-    EXPECT_TRUE(feedScreen->checkForRefresh());
-    EXPECT_FALSE(feedScreen->didOnloadRefresh()) << "the next appearance tries again";
-    EXPECT_TRUE(feedScreen->progressBarView()->isHidden());
-    EXPECT_EQ(feedScreen->tableView()->contentInset().top, 0);
-    EXPECT_EQ(feedScreen->refreshHeaderView()->statusLabel()->text(), "Pull down to refresh...");
-    EXPECT_EQ(feedScreen->refreshHeaderView()->lastUpdatedLabel()->text().rfind("Last Updated: ", 0), 0u);
+    struct Case {
+        const char* what;
+        std::function<void(TestHTTPServer::Connection&)> answer;
+        const char* line;
+        bool endsWithError; // the transfer failed, rather than bringing something that is no feed
+    };
+    const Case cases[] = {
+        { "cut short", [](auto& c) { c.write("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n<rss"); }, "Could not reach the server", true },
+        { "closed without an answer", [](auto&) {}, "Could not reach the server", true },
+        { "error page", [](auto& c) { c.respond(404, "<html><body><h1>Not Found</h1></body></html>", "text/html"); }, "The server answered 404", false },
+        { "web page", [](auto& c) { c.respond(200, "<!DOCTYPE html><html><head><title>Home</title></head><body><p>Welcome</p></body></html>", "text/html"); },
+          "This address is not a feed", false },
+        { "empty answer", [](auto& c) { c.respond(200, ""); }, "The server sent an empty answer", false },
+    };
+    const std::string lastGood = "Last Updated: 03/07/2011 09:05:PM";
+    std::regex stamp(R"(Last Updated: \d\d/\d\d/\d{4} \d\d:\d\d:(AM|PM))");
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        archive("News", { "a", "b" });
+        UserDefaults::standardUserDefaults().setString(RefreshTableHeaderView::lastRefreshKey, lastGood);
+        serve("/feed", [&](auto&, TestHTTPServer::Connection& connection) { c.answer(connection); });
+        LogCapture log;
+        auto feedScreen = show("/feed");
+        finishFirstFetch(*feedScreen);
+        EXPECT_EQ(feedScreen->failures, c.endsWithError ? 1 : 0);
+        EXPECT_EQ(log.containsMessage("parser ended with error"), c.endsWithError);
+        EXPECT_EQ(feedScreen->tableView()->numberOfRowsInSection(0), 2);
+        EXPECT_FALSE(feedScreen->reloading());
+        EXPECT_TRUE(feedScreen->checkForRefresh());
+        EXPECT_FALSE(feedScreen->didOnloadRefresh()) << "the next appearance tries again";
+        EXPECT_TRUE(feedScreen->progressBarView()->isHidden());
+        EXPECT_EQ(feedScreen->tableView()->contentInset().top, 0);
+        EXPECT_FALSE(Application::shared().isNetworkActivityIndicatorVisible());
+        auto& header = *feedScreen->refreshHeaderView();
+        EXPECT_EQ(header.statusLabel()->text(), "Pull down to refresh...");
+        EXPECT_EQ(header.lastUpdatedLabel()->text(), lastGood) << "a failed fetch is no update";
+        ASSERT_TRUE(feedScreen->fetchProblem());
+        EXPECT_EQ(feedScreen->problemLine()->text(), c.line);
+        EXPECT_EQ(feedScreen->tableView()->tableHeaderView(), feedScreen->problemLine());
+        snapshot(std::string("failed-fetch-") + c.what);
+        // Nothing of the page was merged: the archive holds what it held.
+        FeedArchiver::waitForPendingWrites();
+        EXPECT_EQ(guids(*FeedArchiver::unarchiveWithTitle("News")), (std::vector<std::string> { "a", "b" }));
+
+        serveFeed("/feed", rss({ { "n1", "One" } }));
+        feedScreen->refreshEntries();
+        ASSERT_TRUE(waitFor([&] { return feedScreen->completions > (c.endsWithError ? 0 : 1); }));
+        screen.wait(1.5);
+        EXPECT_FALSE(feedScreen->fetchProblem());
+        EXPECT_EQ(feedScreen->tableView()->tableHeaderView(), nullptr);
+        EXPECT_EQ(feedScreen->tableView()->numberOfRowsInSection(0), 3);
+        EXPECT_TRUE(std::regex_match(header.lastUpdatedLabel()->text(), stamp)) << header.lastUpdatedLabel()->text();
+        EXPECT_NE(header.lastUpdatedLabel()->text(), lastGood);
+    }
 }
 
 // Offline: no fetch starts, the header says so while pulling, one alert in the run, and letting
