@@ -190,6 +190,7 @@ public:
             booleanKey(configuration, key, std::string("configuration.") + key);
         for (const char* prefix : { "header_bg_", "row_title_", "row_desc_" })
             colour(configuration, prefix);
+        headerImage(configuration);
 
         bool login = readBoolean(configuration["login"]);
         auto loginURL = textKey(configuration, "login_url", "configuration.login_url");
@@ -379,6 +380,21 @@ public:
         }
     }
 
+    // The key's presence alone puts header_image.png into every tab's bar in place of its title,
+    // so a bundle without the file gets bars with neither.
+    void headerImage(const Value& configuration)
+    {
+        const Value& value = configuration["header_image"];
+        if (value.isAbsent())
+            return;
+        if (value.type() == Value::Type::Boolean && !readBoolean(value))
+            warning("configuration.header_image", "is false, but the key's presence alone switches the header image on (remove the key to switch it off)");
+        auto file = Paths::resourceInside(m_bundle, headerImageFile);
+        std::error_code ignored;
+        if (!file || !std::filesystem::is_regular_file(*file, ignored))
+            warning("configuration.header_image", stringWithFormat("the header image is on but the bundle has no %@: every tab's bar shows neither an image nor its title", headerImageFile));
+    }
+
     // An icon is a file name inside tabbar_images, found the way the app finds every bundle file:
     // a name or link that leads elsewhere on the machine is an error, not an icon.
     void icon(const std::string& icon, const std::string& path)
@@ -424,6 +440,11 @@ const char* severityName(Severity severity)
 
 } // namespace
 
+std::string BundleFinding::line() const
+{
+    return stringWithFormat("%@: %@: %@", severityName(severity), keyPath, message);
+}
+
 size_t BundleCheckReport::errorCount() const
 {
     return static_cast<size_t>(std::count_if(findings.begin(), findings.end(), [](auto& f) { return f.severity == Severity::Error; }));
@@ -440,7 +461,7 @@ std::string BundleCheckReport::text() const
         return stringWithFormat("%@: no problems found\n", bundle.string());
     std::string out;
     for (auto& finding : findings)
-        out += stringWithFormat("%@: %@: %@\n", severityName(finding.severity), finding.keyPath, finding.message);
+        out += finding.line() + "\n";
     out += stringWithFormat("%@: %u error%@, %u warning%@\n", bundle.string(), errorCount(), errorCount() == 1 ? "" : "s",
                             warningCount(), warningCount() == 1 ? "" : "s");
     return out;
@@ -483,6 +504,14 @@ BundleCheckReport checkBundle(const std::filesystem::path& bundle)
     checker.info();
     checker.services();
     return report;
+}
+
+std::vector<std::string> bundleProblemLines(const std::filesystem::path& bundle)
+{
+    std::vector<std::string> lines;
+    for (auto& finding : checkBundle(bundle).findings)
+        lines.push_back(finding.line());
+    return lines;
 }
 
 } // namespace kw

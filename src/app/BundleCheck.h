@@ -16,6 +16,9 @@ struct BundleFinding {
     Severity severity;
     std::string keyPath;
     std::string message;
+
+    // "error: modules[3].fields.name: the module's name is empty"
+    std::string line() const;
 };
 
 struct BundleCheckReport {
@@ -34,6 +37,9 @@ struct BundleCheckReport {
 // Reads the bundle's global.plist and Info.plist with the code the app uses and reports what
 // the app would do wrong or silently ignore.
 BundleCheckReport checkBundle(const std::filesystem::path& bundle);
+// Run and snapshot start with this: every finding of checkBundle, one line each, for the person
+// who started the app from a bundle (nothing for a clean one).
+std::vector<std::string> bundleProblemLines(const std::filesystem::path& bundle);
 // The configuration part of that check, for an already parsed global.plist root (tab icons are
 // looked up in `bundle`).
 BundleCheckReport checkConfiguration(const std::filesystem::path& bundle, const Value& root);

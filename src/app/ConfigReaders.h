@@ -60,6 +60,8 @@ bool pushRegistrationConfigured(const Value& plist);
 // configuration -> header_image switches the header image on by being there at all; its value,
 // even false, is never looked at.
 bool hasHeaderImage(const Value& plist);
+// The bundle resource drawn into every module's bar when the header image is on.
+constexpr const char* headerImageFile = "header_image.png";
 
 // configuration -> ad_type as text. Absent and "" are different answers: only "" switches ads off.
 std::optional<std::string> adType(const Value& plist);

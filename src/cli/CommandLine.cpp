@@ -78,6 +78,8 @@ CommandLine::CommandLine()
                                                                     "the app ships.");
     check->add_option("BUNDLE", m_check.bundle, "The bundle folder")->required()->type_name("");
     check->add_flag("--json", m_check.json, "Print the findings as JSON");
+    check->add_flag("--fetch", m_check.fetch, "Also fetch every feed tab's address and report, as an error, each that gives no feed "
+                                              "(unreachable, an HTTP error, an empty answer, not a feed)");
     check->footer(std::string(checkExitStatuses) + "\n" + verboseNote);
 
     auto* feed = m_definition->feed = app.add_subcommand("feed", "Read a feed the way a feed tab does and print it as JSON: host, links and every entry "

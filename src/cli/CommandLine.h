@@ -25,6 +25,7 @@ constexpr int usage = 64;         // EX_USAGE: the command line itself is wrong
 struct CheckOptions {
     std::string bundle;
     bool json = false;
+    bool fetch = false; // also fetch every feed tab's address, as `kitewing feed` would
 };
 
 struct FeedOptions {

@@ -3,6 +3,7 @@
 // have been played). `kitewing` hands `run` over to it with the same command line; it is a
 // program of its own so that the command-line tools do not load GTK, WebKit and GStreamer, and
 // the window does not wait for theirs.
+#include "app/BundleCheck.h"
 #include "cli/CommandLine.h"
 #include "cli/DemoScreen.h"
 #include "cli/StepScript.h"
@@ -138,8 +139,11 @@ int main(int argc, char** argv)
 
     kw::DesktopRun run;
     run.title = launcher->appName();
-    run.makeWindow = [&launcher]() -> std::shared_ptr<kw::Window> {
+    run.makeWindow = [&launcher, &bundle]() -> std::shared_ptr<kw::Window> {
         launcher->launch();
+        // What `kitewing check` would say, so a blank tab has its reason on the terminal.
+        for (auto& problem : kw::bundleProblemLines(*bundle))
+            std::fprintf(stderr, "kitewing run: %s\n", problem.c_str());
         return launcher->window();
     };
     // Closing the window ends the app: it saves the tab order, and the archives it is still

@@ -1,5 +1,7 @@
 #include "cli/Snapshot.h"
 
+#include "app/BundleCheck.h"
+
 #include "feed/fetch/FeedParser.h"
 #include "feed/fetch/URLDownload.h"
 #include "feed/store/FeedArchiver.h"
@@ -179,6 +181,9 @@ int runSnapshot(const SnapshotOptions& options, const std::function<void(const s
         return snapshotStatus::failed;
     }
     auto launcher = std::move(opened).value();
+    // What `kitewing check` would say, so a blank tab has its reason on the terminal.
+    for (auto& line : bundleProblemLines(options.bundle))
+        say("kitewing snapshot: " + line);
     launcher->launch();
     screen.setWindow(launcher->window());
     screen.settle();

@@ -9,9 +9,11 @@
 #include "cli/Snapshot.h"
 #include "cli/StepScript.h"
 #include "feed/store/FeedArchiver.h"
-#include "feed/parse/FeedDecoding.h"
 #include "feed/model/FeedJSON.h"
+#include "feed/parse/FeedDecoding.h"
 #include "feed/fetch/FeedParser.h"
+#include "feed/fetch/FetchProblem.h"
+#include "platform/foundation/QuotedText.h"
 #include "platform/device/Reachability.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/foundation/FileSystem.h"
@@ -38,6 +40,8 @@
 namespace {
 
 namespace exitStatus = kw::cli::exitStatus;
+// How long `check --fetch` gives each feed.
+constexpr unsigned checkFetchSeconds = 60;
 using kw::cli::FeedOptions;
 using kw::cli::SnapshotCommand;
 
@@ -103,14 +107,6 @@ template<typename... Args>
 void say(std::string_view format, const Args&... args)
 {
     ErrorStream::shared().line(kw::stringWithFormat(format, args...));
-}
-
-int runCheck(const std::string& bundle, bool json)
-{
-    auto report = kw::checkBundle(bundle);
-    std::string out = json ? report.json() : report.text();
-    std::fputs(out.c_str(), stdout);
-    return report.hasErrors() ? exitStatus::failed : 0;
 }
 
 void printFeed(const kw::Feed& feed)
@@ -216,14 +212,41 @@ std::optional<Source> classifySource(const std::string& given)
     return Source { Source::Kind::File, given };
 }
 
-// Why a feed came out empty, when it is not simply a feed without entries: a body that held no
-// feed document at all. `rootElement` is what the body parsed into.
-std::optional<std::string> notAFeedReason(const kw::Feed& feed, const std::optional<std::string>& rootElement)
+// A feed fetched from the web the way a feed tab fetches it, with the tab's progress on standard
+// error: the feed, or why there is none.
+struct WebFetch {
+    std::shared_ptr<kw::Feed> feed;
+    std::optional<kw::FetchProblem> problem;
+};
+
+WebFetch fetchFromWeb(const std::string& address, std::optional<unsigned> maxSeconds)
 {
-    // Any root with items the RSS parser found is a feed as far as the app is concerned.
-    if (feed.entryCount() > 0 || (rootElement && kw::feedDecoding::isFeedDocumentRoot(*rootElement)))
-        return std::nullopt;
-    return rootElement ? "its root element is <" + *rootElement + ">" : std::string("it is not XML");
+    auto loop = kw::RunLoop::main();
+    auto download = std::make_shared<FeedDownload>(loop);
+    auto parser = kw::FeedParser::create(address, download);
+    if (maxSeconds)
+        parser->setDeadline(std::chrono::seconds(*maxSeconds));
+    parser->parse();
+    loop->run();
+    if (auto problem = kw::fetchProblem(*parser, download->feed().get()))
+        return { nullptr, std::move(problem) };
+    return { download->feed(), std::nullopt };
+}
+
+int exitStatusFor(const kw::FetchProblem& problem)
+{
+    switch (problem.kind) {
+    case kw::FetchProblem::Kind::NotAWebAddress:
+    case kw::FetchProblem::Kind::Unreachable:
+        return exitStatus::downloadFailed;
+    case kw::FetchProblem::Kind::HTTPError:
+        return exitStatus::httpError;
+    case kw::FetchProblem::Kind::EmptyAnswer:
+        return exitStatus::emptyBody;
+    case kw::FetchProblem::Kind::NotAFeed:
+        return exitStatus::notAFeed;
+    }
+    return exitStatus::failed;
 }
 
 // The fresh feed from a web address, a file or standard input; nothing (after a one-line message
@@ -232,35 +255,16 @@ std::shared_ptr<kw::Feed> fetchFeed(const Source& source, int& status, std::opti
 {
     std::string name = source.name();
     if (source.kind == Source::Kind::WebAddress) {
-        auto loop = kw::RunLoop::main();
-        auto download = std::make_shared<FeedDownload>(loop);
-        auto parser = kw::FeedParser::create(source.text, download);
-        if (maxSeconds)
-            parser->setDeadline(std::chrono::seconds(*maxSeconds));
-        parser->parse();
-        loop->run();
-        if (!download->feed()) {
-            say("kitewing feed: could not download %s: %s", name, parser->errorMessage().value_or("the download ended without a feed"));
-            status = exitStatus::downloadFailed;
-            return nullptr;
+        auto fetched = fetchFromWeb(source.text, maxSeconds);
+        if (auto& problem = fetched.problem) {
+            using Kind = kw::FetchProblem::Kind;
+            if (problem->kind == Kind::Unreachable || problem->kind == Kind::NotAWebAddress)
+                say("kitewing feed: could not download %s: %s", name, problem->detail);
+            else
+                say("kitewing feed: %s: %s", name, problem->longText());
+            status = exitStatusFor(*problem);
         }
-        // The app parses an error page like a feed and shows nothing; here the status says why.
-        if (auto code = parser->statusCode(); code && *code >= 400) {
-            say("kitewing feed: %s: the server answered with HTTP status %ld, not a feed", name, *code);
-            status = exitStatus::httpError;
-            return nullptr;
-        }
-        if (parser->feedDone() == 0) {
-            say("kitewing feed: %s: the server sent an empty answer, not a feed", name);
-            status = exitStatus::emptyBody;
-            return nullptr;
-        }
-        if (auto reason = notAFeedReason(*download->feed(), parser->documentRootElement())) {
-            say("kitewing feed: %s: the answer holds no RSS, RDF or Atom document (%s)", name, *reason);
-            status = exitStatus::notAFeed;
-            return nullptr;
-        }
-        return download->feed();
+        return fetched.feed;
     }
 
     // A feed tab reads at most this much of a feed; a file or a pipe gets the same limit.
@@ -294,12 +298,53 @@ std::shared_ptr<kw::Feed> fetchFeed(const Source& source, int& status, std::opti
     }
     std::optional<std::string> rootElement;
     auto feed = kw::parseFeedBody(body, nullptr, &rootElement);
-    if (auto reason = notAFeedReason(*feed, rootElement)) {
-        say("kitewing feed: %s holds no RSS, RDF or Atom document (%s)", name, *reason);
+    if (auto problem = kw::bodyProblem(*feed, rootElement)) {
+        say("kitewing feed: %s holds no RSS, RDF or Atom document (%s)", name, problem->detail);
         status = exitStatus::notAFeed;
         return nullptr;
     }
     return feed;
+}
+
+// `check --fetch`: every feed tab's address fetched as the tab would, and each that gives no feed
+// is an error of the bundle's, at the module's address. What a tab would show is on standard error.
+void fetchEveryFeed(kw::BundleCheckReport& report)
+{
+    auto configuration = kw::GlobalVariables::readConfiguration(report.bundle / "global.plist");
+    if (!configuration)
+        return; // already an error of the report's
+    auto* modules = configuration.value()["modules"].asArray();
+    if (!modules)
+        return;
+    for (size_t i = 0; i < modules->size(); ++i) {
+        const kw::Value& module = (*modules)[i];
+        if (kw::moduleKind(module) != kw::ModuleKind::Feed)
+            continue;
+        // Both come from the bundle's author: quoted, so neither acts on the terminal.
+        auto name = kw::quotedForMessage(kw::readText(module["fields"]["name"]).value_or(""));
+        auto address = kw::readText(module["fields"]["url"]);
+        if (!address)
+            continue; // the configuration check has said so
+        say("%s: %s", name, kw::quotedForMessage(*address));
+        auto fetched = fetchFromWeb(*address, checkFetchSeconds);
+        if (fetched.problem) {
+            report.findings.push_back({ kw::BundleFinding::Severity::Error, kw::stringWithFormat("modules[%u].fields.url", i),
+                                        kw::stringWithFormat("%@: %@", kw::quotedForMessage(*address), fetched.problem->longText()) });
+        } else {
+            auto count = fetched.feed->entryCount();
+            say("%s: a feed of %d %s", name, count, count == 1 ? "entry" : "entries");
+        }
+    }
+}
+
+int runCheck(const kw::cli::CheckOptions& options)
+{
+    auto report = kw::checkBundle(options.bundle);
+    if (options.fetch)
+        fetchEveryFeed(report);
+    std::string out = options.json ? report.json() : report.text();
+    std::fputs(out.c_str(), stdout);
+    return report.hasErrors() ? exitStatus::failed : 0;
 }
 
 // Why the app could not start from this bundle at all; nothing when it can. A bundle given on
@@ -443,7 +488,7 @@ int main(int argc, char** argv)
 
     switch (line.command()) {
     case kw::cli::Command::check:
-        return runCheck(line.check().bundle, line.check().json);
+        return runCheck(line.check());
     case kw::cli::Command::feed:
         return runFeed(line.feed());
     case kw::cli::Command::snapshot:

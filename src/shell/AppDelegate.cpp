@@ -255,7 +255,7 @@ std::shared_ptr<const Image> AppDelegate::headerBorderImage()
     ImageCanvas canvas({320, 44});
     if (!canvas.isValid())
         return nullptr;
-    if (auto image = Image::imageNamed("header_image.png"))
+    if (auto image = Image::imageNamed(headerImageFile))
         canvas.context().drawImage(*image, {0, 0, 320, 44});
     // The bar's bottom edge: half the line falls on the canvas.
     canvas.context().drawLine({0, 44}, {320, 44}, Colour::black(), 1);

@@ -71,8 +71,12 @@ TEST(BundleCheck, WarningsDoNotFailTheBundle)
     auto report = checkBundle(fixtures / "warnings-only");
     EXPECT_FALSE(report.hasErrors()) << report.text();
     EXPECT_EQ(paths(report, BundleFinding::Severity::Warning),
-              (std::vector<std::string> { "configuration.encryption", "configuration.ad_type", "configuration.max_stories",
-                                          "modules[0].fields.type", "modules[1].fields.type", "modules[2].colour" }));
+              (std::vector<std::string> { "configuration.header_image", "configuration.header_image", "configuration.encryption",
+                                          "configuration.ad_type", "configuration.max_stories", "modules[0].fields.type",
+                                          "modules[1].fields.type", "modules[2].colour" }));
+    // header_image is on by being there, even as false, and the bundle has no header_image.png.
+    EXPECT_NE(report.text().find("presence alone"), std::string::npos) << report.text();
+    EXPECT_NE(report.text().find("no header_image.png"), std::string::npos) << report.text();
 }
 
 // The story limit as the app reads it: what keeps no sensible number of stories, and what keeps

@@ -112,6 +112,30 @@ $(cat -v "$work/tty")"
   grep -aq '<0x' "$work/tty" && fail "terminal: log lines without -v"
 fi
 
+# check --fetch: each feed tab's address fetched as the tab would; one that gives no feed is an
+# error at its module, in the words `kitewing feed` uses. Albums and the like are not fetched.
+mkdir -p "$work/fetching"
+python3 - "$work/fetching/global.plist" "$base" <<'PY'
+import plistlib, sys
+path, base = sys.argv[1], sys.argv[2]
+def feed(name, url, kind=None):
+    return {"fields": dict({"name": name, "url": url}, **({"type": kind} if kind else {}))}
+modules = [feed("Good", base + "/news.xml"), feed("Gone", base + "/gone.xml"), feed("Page", base + "/page.html"),
+           feed("Empty", base + "/empty.xml"), feed("Photos", base + "/gone.xml", "album")]
+with open(path, "wb") as f:
+    plistlib.dump({"modules": modules}, f)
+PY
+"$kitewing" check "$work/fetching" >"$work/out" 2>"$work/err" || fail "check without --fetch fetched: $(cat "$work/out")"
+"$kitewing" check --fetch "$work/fetching" >"$work/out" 2>"$work/err"
+code=$?
+[ $code = 1 ] || fail "check --fetch: exit status $code: $(cat "$work/out")"
+for expected in 'modules\[1\]\.fields\.url: .*HTTP status 404' 'modules\[2\]\.fields\.url: .*no RSS, RDF or Atom document \(its root element is <html>\)' \
+                'modules\[3\]\.fields\.url: .*empty answer'; do
+  grep -Eq "^error: $expected" "$work/out" || fail "check --fetch: no line like $expected: $(cat "$work/out")"
+done
+grep -q '^error: modules\[[04]\]' "$work/out" && fail "check --fetch: the good feed or the album reported: $(cat "$work/out")"
+grep -q '^"Good": a feed of 5 entries$' "$work/err" || fail "check --fetch: the good feed not reported: $(cat "$work/err")"
+
 # Nobody listening: the error callback, exit 2, one line saying why.
 kill $server 2>/dev/null; wait $server 2>/dev/null
 "$kitewing" feed "$base/news.xml" >"$work/out" 2>"$work/err"

@@ -14,6 +14,8 @@
 #include <libxml/parser.h>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <plist/plist.h>
 
 namespace kw {
@@ -249,6 +251,78 @@ bool xmlNestingExceeds(std::string_view bytes, int maximumDepth)
     return false;
 }
 
+// Where a hand-edited property list most likely lost a closing tag. libxml2 notices only where
+// the tags stop matching, which for a missing </dict> is often the end of the document ("line 147:
+// Opening and ending tag mismatch: dict line 3 and plist") when the one missing belongs at line
+// 20. Editors, and the tools that write property lists, indent each element by its depth: the
+// element whose closing tag stands further left than its opening tag is the one left open, its
+// parent's closing tag having closed it. Nothing when the indentation does not tell.
+std::optional<std::string> unclosedByIndentation(std::string_view text)
+{
+    struct Open {
+        std::string_view name;
+        int line;
+        long indent; // -1 when something precedes the tag on its line
+    };
+    std::vector<Open> open;
+    int line = 1;
+    size_t lineStart = 0;
+    auto advanceTo = [&](size_t end) {
+        for (size_t k = lineStart; k < end; ++k) {
+            if (text[k] == '\n') {
+                ++line;
+                lineStart = k + 1;
+            }
+        }
+    };
+    size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        advanceTo(i);
+        auto rest = text.substr(i);
+        std::string_view endMark;
+        if (rest.starts_with("<!--"))
+            endMark = "-->";
+        else if (rest.starts_with("<![CDATA["))
+            endMark = "]]>";
+        else if (rest.starts_with("<?"))
+            endMark = "?>";
+        else if (rest.starts_with("<!"))
+            endMark = ">";
+        size_t end = text.find(endMark.empty() ? std::string_view(">") : endMark, i);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        if (!endMark.empty()) {
+            i = end + endMark.size();
+            continue;
+        }
+        int tagLine = line;
+        bool firstOnLine = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(lineStart), text.begin() + static_cast<std::ptrdiff_t>(i),
+                                       [](char c) { return c == ' ' || c == '\t'; });
+        long indent = firstOnLine ? static_cast<long>(i - lineStart) : -1;
+        std::string_view tag = text.substr(i + 1, end - i - 1);
+        i = end + 1;
+        bool closing = tag.starts_with('/');
+        if (closing)
+            tag.remove_prefix(1);
+        if (!closing && tag.ends_with('/'))
+            continue; // <true/>
+        std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+        if (!closing) {
+            if (open.size() >= 4096)
+                return std::nullopt;
+            open.push_back({ name, tagLine, indent });
+            continue;
+        }
+        if (open.empty() || open.back().name != name)
+            return std::nullopt; // where the tags stop matching libxml2 says as much as can be said
+        Open top = open.back();
+        open.pop_back();
+        if (top.indent >= 0 && indent >= 0 && indent < top.indent && top.line != tagLine)
+            return stringWithFormat("line %d: <%@> is not closed", top.line, std::string(top.name));
+    }
+    return std::nullopt;
+}
+
 // libplist says only that a document did not parse. For text documents, libxml2 can say where
 // and why, which is what someone fixing a broken global.plist needs.
 std::string explainTextFailure(std::string_view bytes)
@@ -274,6 +348,8 @@ std::string explainTextFailure(std::string_view bytes)
         message = first.empty() ? std::string("not a property list") : first;
         while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
             message.pop_back();
+        if (auto unclosed = unclosedByIndentation(bytes); unclosed && !first.empty())
+            message = *unclosed + " (the parser stopped at " + message + ")";
     } else {
         xmlNodePtr root = xmlDocGetRootElement(document);
         if (!root || std::strcmp(reinterpret_cast<const char*>(root->name), "plist") != 0)

@@ -336,6 +336,14 @@ TEST(PropertyList, TextErrorsSayWhere)
     auto result = PropertyList::read(std::string("<?xml version=\"1.0\"?>\n<plist>\n<dict>\n<key>a</dict>\n</plist>\n"));
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().find("line 4"), std::string::npos) << result.error();
+    // A lost </dict> is noticed by the parser only where the tags stop matching, at the end; the
+    // indentation says which <dict> was left open.
+    auto unclosed = PropertyList::read(std::string("<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                                   "\t<key>configuration</key>\n\t<dict>\n\t\t<key>login</key>\n\t\t<false/>\n"
+                                                   "\t<key>modules</key>\n\t<array>\n\t</array>\n</dict>\n</plist>\n"));
+    ASSERT_FALSE(unclosed);
+    EXPECT_EQ(unclosed.error().rfind("line 5: <dict> is not closed", 0), 0u) << unclosed.error();
+    EXPECT_NE(unclosed.error().find("line 12"), std::string::npos) << unclosed.error();
     auto other = PropertyList::read(std::string("<rss version=\"2.0\"></rss>"));
     ASSERT_FALSE(other);
     EXPECT_NE(other.error().find("<rss>"), std::string::npos) << other.error();
