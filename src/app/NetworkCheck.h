@@ -12,8 +12,8 @@ public:
     static bool hasWiFi();
 
     static constexpr const char* alertTitle = "http error";
-    static constexpr const char* alertMessage = "Unable to download new content because your iphone does not have connectivity to the "
-                                                "Internet.\n\nPlease retry when you establish connectivity.";
+    static constexpr const char* alertMessage = "Unable to download new content because this computer does not have connectivity to "
+                                                "the Internet.\n\nPlease retry when you establish connectivity.";
     static constexpr const char* alertButton = "OK";
 
     // Tests only: let the next offline check alert again, as in a new process.

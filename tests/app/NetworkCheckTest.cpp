@@ -28,7 +28,7 @@ TEST_F(NetworkCheckTest, OfflineAlertsOncePerRun)
     ASSERT_EQ(m_alerts->shown().size(), 1u);
     auto& alert = *m_alerts->shown()[0];
     EXPECT_EQ(alert.title(), "http error");
-    EXPECT_EQ(alert.message(), "Unable to download new content because your iphone does not have connectivity to the Internet.\n\n"
+    EXPECT_EQ(alert.message(), "Unable to download new content because this computer does not have connectivity to the Internet.\n\n"
                                "Please retry when you establish connectivity.");
     EXPECT_EQ(alert.buttonTitles(), std::vector<std::string> { "OK" });
 

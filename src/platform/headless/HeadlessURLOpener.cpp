@@ -7,6 +7,8 @@ namespace kw {
 
 bool HeadlessURLOpener::canOpenURL(const std::string& url) const
 {
+    if (m_nothingInstalled)
+        return false;
     // A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
     auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))

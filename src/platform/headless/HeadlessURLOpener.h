@@ -15,9 +15,12 @@ public:
     bool openURL(const std::string& url) override;
 
     const std::vector<std::string>& opened() const { return m_opened; }
+    // A desktop with no program for any address (no browser, no mail program): nothing opens.
+    void setNothingInstalled(bool nothing) { m_nothingInstalled = nothing; }
 
 private:
     std::vector<std::string> m_opened;
+    bool m_nothingInstalled = false;
 };
 
 } // namespace kw

@@ -190,7 +190,7 @@ void WebpageViewController::viewDidLoad()
                                                [this](BarButtonItem&) { goForward(); });
     m_forwardButton->setWidth(forwardButtonWidth);
     m_forwardButton->setEnabled(false);
-    m_externalBrowserButton = BarButtonItem::withTitle("Safari", BarButtonItemStyle::Bordered, [this](BarButtonItem&) { openInExternalBrowser(); });
+    m_externalBrowserButton = BarButtonItem::withTitle(externalBrowserTitle, BarButtonItemStyle::Bordered, [this](BarButtonItem&) { openInExternalBrowser(); });
     auto flexible = BarButtonItem::withSystemItem(BarButtonSystemItem::FlexibleSpace);
     m_reloadButton = BarButtonItem::withSystemItem(BarButtonSystemItem::Refresh, [this](BarButtonItem&) { reload(); });
     m_toolbar->setItems({m_backButton, space, m_forwardButton, space, m_externalBrowserButton, flexible, m_reloadButton}, true);

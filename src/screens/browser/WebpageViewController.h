@@ -24,7 +24,7 @@ class SocialNetworkShareViewController;
 class Toolbar;
 
 // The in-app browser: one web address below the header bar, a toolbar with back, forward,
-// "Safari" (the address in the desktop's browser) and reload, a spinner in the toolbar while a
+// "Open in Browser" (the address in the desktop's browser) and reload, a spinner in the toolbar while a
 // page loads, and an action button whose menu shares the page. Start-up makes exactly one, which
 // the feed list and the entry screen fill in (feed, story, address, parent mode, title) and push,
 // then tell showWebPageView(). Every navigation is allowed. Main thread.
@@ -48,7 +48,8 @@ public:
     // Parent modes: opened from a feed list, or from an entry screen.
     static constexpr const char* rootParent = "root";
     static constexpr const char* descParent = "desc";
-    // Items on a complete toolbar: back, space, forward, space, "Safari", flexible space, reload.
+    // Items on a complete toolbar: back, space, forward, space, "Open in Browser", flexible space, reload.
+    static constexpr const char* externalBrowserTitle = "Open in Browser";
     static constexpr int toolBarItemCount = 7;
 
     const std::shared_ptr<Feed>& feed() const { return m_feed; }

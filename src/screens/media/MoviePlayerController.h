@@ -26,7 +26,7 @@ public:
     static void resetForTesting();
 
     static constexpr const char* wifiAlertTitle = "This Media File Requires WiFi to Play Within %@";
-    static constexpr const char* wifiAlertMessage = "Would you like to play this media file in the Safari app instead?";
+    static constexpr const char* wifiAlertMessage = "Would you like to play this media file in your browser instead?";
 
     ~MoviePlayerController() override;
 

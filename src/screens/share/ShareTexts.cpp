@@ -77,8 +77,8 @@ std::string mailBody(std::string_view title, std::string_view linkAddress, std::
     body += "</a><br /><br />Shared from ";
     body += html(applicationName);
     if (!credited)
-        return body + ", an iPhone app.";
-    body += ", an iPhone app made with <a href=\"";
+        return body + ", a desktop app.";
+    body += ", a desktop app made with <a href=\"";
     body += html(publisherURL());
     body += "\">";
     body += html(publisherHost());

@@ -27,7 +27,7 @@ using namespace kw;
 namespace {
 
 const std::string shareBody = "I thought you would find this interesting:<br /><br />Rain &amp; more rain - <a href=\"http://example.com/a?b=1&amp;c=2\">"
-                              "http://example.com/a?b=1&amp;c=2</a><br /><br />Shared from Demo News, an iPhone app made with "
+                              "http://example.com/a?b=1&amp;c=2</a><br /><br />Shared from Demo News, a desktop app made with "
                               "<a href=\"http://maker.example.com\">maker.example.com</a>";
 
 TEST(PlainTextOfHTMLMailBody, GivesWhatAPlainTextReaderShouldSee)
@@ -43,8 +43,8 @@ TEST(PlainTextOfHTMLMailBody, GivesWhatAPlainTextReaderShouldSee)
     deep += "lost";
     const Case cases[] = {
         { "the share mail", shareBody,
-          "I thought you would find this interesting:\n\nRain & more rain - http://example.com/a?b=1&c=2\n\nShared from Demo News, an "
-          "iPhone app made with maker.example.com <http://maker.example.com>" },
+          "I thought you would find this interesting:\n\nRain & more rain - http://example.com/a?b=1&c=2\n\nShared from Demo News, a "
+          "desktop app made with maker.example.com <http://maker.example.com>" },
         { "a link whose text differs", "See <a href=\"http://x.example/1\">the story</a>.", "See the story <http://x.example/1>." },
         { "a link without text", "<a href=\"http://x.example/\"></a>", "<http://x.example/>" },
         { "entities", "&lt;b&gt; &quot;q&quot; &#233;&eacute; &#x263A; &amp;amp;", "<b> \"q\" éé ☺ &amp;" },

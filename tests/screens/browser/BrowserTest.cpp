@@ -161,7 +161,7 @@ TEST_F(BrowserTest, OpeningLoadsTheAddressWithTheToolbarBuilt)
     EXPECT_EQ(browser->entry()->title(), "A story");
     EXPECT_FALSE(browser->backButton()->isEnabled());
     EXPECT_FALSE(browser->forwardButton()->isEnabled());
-    EXPECT_EQ(browser->externalBrowserButton()->title(), "Safari");
+    EXPECT_EQ(browser->externalBrowserButton()->title(), "Open in Browser");
     EXPECT_EQ(browser->forwardButton()->width(), 50);
 
     // An address that cannot be made into a URL starts nothing (in the page view of that opening).
@@ -331,6 +331,19 @@ TEST_F(BrowserTest, TheDesktopBrowserAndSharingGetThePageOnScreen)
     engine().finishLoad();
     EXPECT_EQ(openedOutside(), "http://127.0.0.1:9/story?id=4");
     EXPECT_EQ(shared(), "http://127.0.0.1:9/story?id=4");
+
+    // A desktop with no browser: the person is told on screen, once however often they press.
+    urlOpener().setNothingInstalled(true);
+    auto before = urlOpener().opened().size();
+    browser->externalBrowserButton()->perform();
+    browser->externalBrowserButton()->perform();
+    urlOpener().setNothingInstalled(false);
+    EXPECT_EQ(urlOpener().opened().size(), before);
+    auto& shown = platform.alerts().shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back()->title(), Application::notOpenedTitle);
+    EXPECT_EQ(shown.back()->message(), "Nothing on this computer could open \"http://127.0.0.1:9/story?id=4\".");
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](auto& alert) { return alert->title() == Application::notOpenedTitle; }), 1);
 }
 
 // The menu's entries by the configuration's flags and the entry's saved flag; the button shows
@@ -469,7 +482,7 @@ TEST_F(BrowserTest, TheMenuEntriesShareThePage)
     EXPECT_TRUE(mail.messages()[0].bodyIsHTML);
     EXPECT_NE(mail.messages()[0].body.find("A story - <a href=\"http://127.0.0.1:9/other\">http://127.0.0.1:9/other</a>"), std::string::npos)
         << mail.messages()[0].body;
-    EXPECT_NE(mail.messages()[0].body.find(", an iPhone app."), std::string::npos);
+    EXPECT_NE(mail.messages()[0].body.find(", a desktop app."), std::string::npos);
     mail.finishLast(MailComposeResult::Cancelled);
     screen.wait(0.5);
     EXPECT_FALSE(browser->modalViewController());

@@ -306,7 +306,7 @@ TEST_F(EntryScreenTest, SharingEntries)
     EXPECT_EQ(mail.messages()[0].subject, "Story 2");
     EXPECT_TRUE(mail.messages()[0].bodyIsHTML);
     EXPECT_NE(mail.messages()[0].body.find("Story 2 - <a href=\"http://gazette.example/2\">http://gazette.example/2</a>"), std::string::npos);
-    EXPECT_NE(mail.messages()[0].body.find(", an iPhone app made with <a href=\""), std::string::npos) << "credited";
+    EXPECT_NE(mail.messages()[0].body.find(", a desktop app made with <a href=\""), std::string::npos) << "credited";
     mail.finishLast(MailComposeResult::Sent);
     screen.wait(0.5);
     EXPECT_FALSE(entryScreen->modalViewController());
@@ -410,7 +410,7 @@ TEST_F(EntryScreenTest, BrowserAddresses)
 
 // Every door a stranger's address can reach, with every kind of address: a touched link in a
 // story and in the in-app browser, a load the page starts itself, the story's base, the
-// browser's "Safari" button and the web slider. What the policy refuses loads nowhere, leaves
+// browser's "Open in Browser" button and the web slider. What the policy refuses loads nowhere, leaves
 // for nowhere, and a refused tap says so.
 TEST_F(EntryScreenTest, EveryDoorAsksTheAddressPolicy)
 {
@@ -480,7 +480,7 @@ TEST_F(EntryScreenTest, EveryDoorAsksTheAddressPolicy)
         if (!row.page)
             expectTapOutcome(row, openedBefore, alertsBefore);
 
-        // "Safari" hands the browser's address to the desktop.
+        // "Open in Browser" hands the browser's address to the desktop.
         browser->setEntryURL(row.url);
         openedBefore = opener().opened().size();
         alertsBefore = alerts.shown().size();

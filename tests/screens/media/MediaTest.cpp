@@ -124,7 +124,7 @@ TEST_F(MediaTest, OnlyAudioAndLiveStreamsPlayWithoutWiFi)
             ASSERT_EQ(platform.alerts().shown().size(), 1u);
             auto& alert = *platform.alerts().shown().front();
             EXPECT_EQ(alert.title(), "This Media File Requires WiFi to Play Within Demo Radio");
-            EXPECT_EQ(alert.message(), "Would you like to play this media file in the Safari app instead?");
+            EXPECT_EQ(alert.message(), "Would you like to play this media file in your browser instead?");
             EXPECT_EQ(alert.buttonTitles(), (std::vector<std::string> {"OK", "Cancel"}));
             EXPECT_EQ(player->moviePlayer()->contentURL(), "http://");
             EXPECT_FALSE(engine.isLoading());

@@ -29,10 +29,10 @@ TEST_F(ShareTextsTest, MailBody)
 {
     EXPECT_EQ(mailBody("River rises", "http://gazette.example/1", "http://gazette.example/1", "Gazette", false),
               "I thought you would find this interesting:<br /><br />River rises - <a href=\"http://gazette.example/1\">"
-              "http://gazette.example/1</a><br /><br />Shared from Gazette, an iPhone app.");
+              "http://gazette.example/1</a><br /><br />Shared from Gazette, a desktop app.");
     EXPECT_EQ(mailBody("River rises", "http://gazette.example/1", "http://gazette.example/1", "Gazette", true),
               "I thought you would find this interesting:<br /><br />River rises - <a href=\"http://gazette.example/1\">"
-              "http://gazette.example/1</a><br /><br />Shared from Gazette, an iPhone app made with "
+              "http://gazette.example/1</a><br /><br />Shared from Gazette, a desktop app made with "
               "<a href=\"http://maker.example/apps?from=share&amp;x=1\">maker.example</a>");
 
     // Markup in a title, a quote in an address and an ampersand in the app's name stay text: the
@@ -40,7 +40,7 @@ TEST_F(ShareTextsTest, MailBody)
     std::string body = mailBody("<b>Bold</b> & \"quoted\"", "http://x.example/?a=1&b=\"><script>", "link <text>", "Tom & Jerry's", false);
     EXPECT_NE(body.find("&lt;b&gt;Bold&lt;/b&gt; &amp; &quot;quoted&quot; - "), std::string::npos) << body;
     EXPECT_NE(body.find("<a href=\"http://x.example/?a=1&amp;b=&quot;&gt;&lt;script&gt;\">link &lt;text&gt;</a>"), std::string::npos) << body;
-    EXPECT_NE(body.find("Shared from Tom &amp; Jerry&apos;s, an iPhone app."), std::string::npos) << body;
+    EXPECT_NE(body.find("Shared from Tom &amp; Jerry&apos;s, a desktop app."), std::string::npos) << body;
     EXPECT_EQ(body.find("<script"), std::string::npos);
 }
 

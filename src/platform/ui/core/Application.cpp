@@ -2,7 +2,9 @@
 
 #include "platform/Platform.h"
 #include "platform/device/URLOpener.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/QuotedText.h"
 #include "platform/net/AddressPolicy.h"
 #include "platform/ui/alerts/AlertView.h"
 #include "platform/ui/core/Window.h"
@@ -32,7 +34,7 @@ void Application::reset()
     m_networkActivityIndicatorVisible = false;
     m_deviceOrientation = InterfaceOrientation::Portrait;
     m_clock = nullptr;
-    m_refusedAddressAlert.reset();
+    m_addressAlert.reset();
     m_statusBarName = defaultStatusBarName;
 }
 
@@ -113,7 +115,14 @@ bool Application::openURL(const std::string& url)
         return false;
     }
     // The desktop gets exactly the address the policy read.
-    return Platform::current()->urlOpener()->openURL(std::string(addressPolicy::addressAsRead(url)));
+    std::string address(addressPolicy::addressAsRead(url));
+    if (Platform::current()->urlOpener()->openURL(address))
+        return true;
+    // No program for it (no browser, no mail program), or the desktop would not start one: the
+    // person pressed something and is waiting, so it is said on screen, not in a terminal.
+    KW_LOG("nothing opened %@", address.substr(0, 200));
+    showAddressAlert(notOpenedTitle, stringWithFormat("Nothing on this computer could open %@.", quotedForMessage(address, 80)));
+    return false;
 }
 
 bool Application::canOpenURL(const std::string& url) const
@@ -124,10 +133,15 @@ bool Application::canOpenURL(const std::string& url) const
 void Application::showRefusedAddressAlert(std::string_view url)
 {
     KW_LOG("refused to open %@", std::string(url.substr(0, 200)));
-    if (auto shown = m_refusedAddressAlert.lock(); shown && shown->isVisible())
+    showAddressAlert("Link Not Opened", addressPolicy::refusalMessage(url));
+}
+
+void Application::showAddressAlert(std::string title, std::string message)
+{
+    if (auto shown = m_addressAlert.lock(); shown && shown->isVisible())
         return;
-    auto alert = AlertView::create("Link Not Opened", addressPolicy::refusalMessage(url), {}, "OK");
-    m_refusedAddressAlert = alert;
+    auto alert = AlertView::create(std::move(title), std::move(message), {}, "OK");
+    m_addressAlert = alert;
     alert->show();
 }
 

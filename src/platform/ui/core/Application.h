@@ -51,12 +51,13 @@ public:
 
     // Hands the address to the system (the desktop's default handler) when the address policy
     // lets it leave the app (web pages and mail); a refused one is logged and the user told in an
-    // alert. False when it was not opened.
+    // alert, as is one that nothing on the desktop would open. False when it was not opened.
     bool openURL(const std::string& url);
     bool canOpenURL(const std::string& url) const;
     // Tells the user in a short alert that the link to `url` was not followed, and why. A page
     // can ask many times a second; while one such alert shows, the next is only logged.
     void showRefusedAddressAlert(std::string_view url);
+    static constexpr const char* notOpenedTitle = "Could Not Open";
 
     // Back to the state of a fresh launch: no key window, status bar shown and idle, portrait. A
     // new screen (a test's, a snapshot's) starts from here.
@@ -65,9 +66,11 @@ public:
 private:
     Application() = default;
     void statusBarChanged();
+    // One alert about addresses at a time: while one shows, the next is only logged.
+    void showAddressAlert(std::string title, std::string message);
 
     std::shared_ptr<Window> m_keyWindow;
-    std::weak_ptr<AlertView> m_refusedAddressAlert;
+    std::weak_ptr<AlertView> m_addressAlert;
     bool m_statusBarHidden = false;
     bool m_networkActivityIndicatorVisible = false;
     InterfaceOrientation m_deviceOrientation = InterfaceOrientation::Portrait;
