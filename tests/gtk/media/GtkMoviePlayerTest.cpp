@@ -70,6 +70,15 @@ std::string makeVideo(const test::TempFolder& folder)
     return path;
 }
 
+// Five seconds of a ball moving over black, so any two frames differ.
+std::string makeMovingVideo(const test::TempFolder& folder)
+{
+    std::string path = (folder / "ball.avi").string();
+    makeMedia("videotestsrc pattern=ball num-buffers=150 ! video/x-raw,width=160,height=120,framerate=30/1 ! jpegenc ! avimux ! filesink location="
+              + path);
+    return path;
+}
+
 std::string fileURL(const std::string& path)
 {
     return "file://" + path;
@@ -470,6 +479,59 @@ TEST(GtkMoviePlayer, AVideoShowsInItsPicture)
     player->stop();
     // Stopped, the stream is let go and the picture is empty again.
     EXPECT_LT(litShare(picture, nullptr), 0.01);
+    gtk_window_destroy(GTK_WINDOW(window));
+    desktop.runFor(std::chrono::milliseconds(100));
+}
+
+// What the widget draws, as bytes.
+std::vector<unsigned char> drawnPixels(GtkWidget* widget)
+{
+    int width = gtk_widget_get_width(widget);
+    int height = gtk_widget_get_height(widget);
+    std::vector<unsigned char> pixels;
+    if (width <= 0 || height <= 0)
+        return pixels;
+    GdkPaintable* drawn = gtk_widget_paintable_new(widget);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(drawn, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(drawn);
+    if (!node)
+        return pixels;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gsk_render_node_draw(node, cr);
+    cairo_destroy(cr);
+    gsk_render_node_unref(node);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    pixels.assign(data, data + cairo_image_surface_get_stride(surface) * height);
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+// The picture moves while the video plays: two looks a few frames apart differ.
+TEST(GtkMoviePlayer, APlayingVideosPictureMoves)
+{
+    KW_REQUIRE_DISPLAY();
+    test::Desktop desktop({.moviePlayers = createGtkMoviePlayerProvider()});
+    test::TempFolder folder;
+    auto player = MoviePlayer::create(fileURL(makeMovingVideo(folder)));
+    auto* picture = static_cast<GtkWidget*>(player->view()->nativeHandle());
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 320, 240);
+    gtk_window_set_child(GTK_WINDOW(window), picture);
+    gtk_window_present(GTK_WINDOW(window));
+    ASSERT_TRUE(desktop.runUntil([&] { return gtk_widget_get_width(picture) > 0; }));
+    player->play();
+    ASSERT_TRUE(desktop.runUntil([&] { return player->playbackState() == MoviePlaybackState::Playing; }));
+    ASSERT_TRUE(desktop.runUntil([&] { return litShare(picture, nullptr) > 0.001; }));
+    desktop.runFor(std::chrono::milliseconds(1500));
+    auto first = drawnPixels(picture);
+    desktop.runFor(std::chrono::milliseconds(400));
+    auto second = drawnPixels(picture);
+    EXPECT_NE(first, second) << "the same picture 0.4 s later";
+    player->stop();
     gtk_window_destroy(GTK_WINDOW(window));
     desktop.runFor(std::chrono::milliseconds(100));
 }
