@@ -151,6 +151,32 @@ TEST(MovieControls, TimesFollowThePlayerWhilePlayingOnly)
     EXPECT_DOUBLE_EQ(*controls.trackView()->progress(), 1);
 }
 
+// The time left counts down as a clock does: a second shows as left until it has all gone, so the
+// two times add up to the length and a short clip never reads "-0:00" while it still plays.
+TEST(MovieControls, TheTimeLeftCountsDownWholeSeconds)
+{
+    struct Case {
+        double length;
+        int playedMilliseconds;
+        const char* elapsed;
+        const char* remaining;
+    };
+    const Case cases[] = {
+        { 2, 0, "0:00", "-0:02" },
+        { 2, 1000, "0:01", "-0:01" },
+        { 2, 1250, "0:01", "-0:01" },
+        { 120, 42500, "0:42", "-1:18" },
+        { 90.4, 500, "0:00", "-1:30" },
+    };
+    for (auto& c : cases) {
+        Strip s;
+        s.startPlaying(c.length);
+        s.screen.loop().advance(milliseconds(c.playedMilliseconds));
+        EXPECT_EQ(s.controls().elapsedLabel()->text(), c.elapsed) << c.length << " " << c.playedMilliseconds;
+        EXPECT_EQ(s.controls().remainingLabel()->text(), c.remaining) << c.length << " " << c.playedMilliseconds;
+    }
+}
+
 TEST(MovieControls, UpdatesStopWhenTheControlsLeaveTheScreenOrThePlayerGoes)
 {
     {

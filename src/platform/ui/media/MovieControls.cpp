@@ -202,7 +202,11 @@ void MovieControlsView::update()
         setNeedsLayout();
     }
     m_elapsed->setText(formatPlaybackTime(elapsed));
-    m_remaining->setText(known ? "-" + formatPlaybackTime(length - elapsed) : std::string());
+    // The time left counts down as a clock does: a second is left until all of it has gone (a
+    // thousandth spared for the stream's rounding), so halfway through a two-second clip reads
+    // "-0:01", not "-0:00".
+    double left = std::max(0.0, std::ceil(length - elapsed - 0.001));
+    m_remaining->setText(known ? "-" + formatPlaybackTime(left) : std::string());
     m_remaining->setHidden(!known);
     m_track->setProgress(known ? std::optional<double>(elapsed / length) : std::nullopt);
 }
