@@ -1,6 +1,7 @@
 #include "platform/gtk/GtkMoviePlayer.h"
 
 #include "platform/Platform.h"
+#include "platform/gtk/DesktopNoise.h"
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/SignalConnection.h"
 
@@ -274,6 +275,8 @@ class GtkMoviePlayerProvider final : public MoviePlayerProvider {
 public:
     std::unique_ptr<MoviePlayerBackend> createMoviePlayer(MoviePlayerClient& client) override
     {
+        // Before the first stream starts GStreamer.
+        prepareSoundOutput();
         return std::make_unique<GtkMoviePlayer>(client);
     }
 };

@@ -3,6 +3,7 @@
 #include "platform/device/Reachability.h"
 #include "platform/device/SystemMailComposer.h"
 #include "platform/device/SystemURLOpener.h"
+#include "platform/gtk/DesktopNoise.h"
 #include "platform/gtk/DesktopWindow.h"
 #include "platform/gtk/GtkMoviePlayer.h"
 #include "platform/gtk/GtkRunLoop.h"
@@ -344,6 +345,7 @@ void onActivate(GtkApplication* application, gpointer data)
 int runDesktopWindow(const DesktopRun& spec)
 {
     Application::shared().reset();
+    quietDesktopLibraries();
     // Not unique: several apps (bundles) may run side by side, and no session bus is needed.
     auto application = GRef<GtkApplication>::adopt(gtk_application_new("org.kitewing.App", G_APPLICATION_NON_UNIQUE));
     Run run;

@@ -1,4 +1,5 @@
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/gtk/DesktopNoise.h"
 #include "platform/gtk/DesktopWindow.h"
 #include "platform/gtk/GtkMoviePlayer.h"
 #include "platform/gtk/ScreenWidget.h"
@@ -534,6 +535,41 @@ TEST(GtkMoviePlayer, APlayingVideosPictureMoves)
     player->stop();
     gtk_window_destroy(GTK_WINDOW(window));
     desktop.runFor(std::chrono::milliseconds(100));
+}
+
+// A sound device is a sound server's socket or an ALSA card; a machine with neither plays media
+// silently instead of trying (and complaining about) every audio output.
+TEST(SoundDevice, FoundWhereASessionHasOne)
+{
+    test::TempFolder folder;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::filesystem::create_directories((folder / name).parent_path());
+        std::ofstream(folder / name) << text;
+        return folder / name;
+    };
+    auto noCards = write("no-cards", "--- no soundcards ---\n");
+    auto oneCard = write("one-card", " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n                      HDA Intel PCH at 0xf7f10000 irq 33\n");
+    auto pulse = folder / "pulse-runtime";
+    write("pulse-runtime/pulse/native", "");
+    auto pipewire = folder / "pipewire-runtime";
+    write("pipewire-runtime/pipewire-0", "");
+    auto empty = folder / "empty-runtime";
+    std::filesystem::create_directories(empty);
+    struct Case {
+        const char* what;
+        SoundPlaces places;
+        bool found;
+    };
+    const Case cases[] = {
+        { "nothing at all", { std::nullopt, std::nullopt, folder / "missing" }, false },
+        { "no cards, no server", { std::nullopt, empty, noCards }, false },
+        { "an ALSA card", { std::nullopt, empty, oneCard }, true },
+        { "a PulseAudio socket", { std::nullopt, pulse, noCards }, true },
+        { "a PipeWire socket", { std::nullopt, pipewire, noCards }, true },
+        { "a named sound server", { std::string("tcp:speakers.local"), std::nullopt, noCards }, true },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(hasSoundDevice(c.places), c.found) << c.what;
 }
 
 // A click as the screen's drag gesture receives it, at a window point.
