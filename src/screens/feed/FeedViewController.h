@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feed/fetch/FeedParser.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "screens/common/MasterController.h"
 
 #include <memory>
@@ -110,6 +111,8 @@ private:
     std::shared_ptr<FeedParser> m_parser;
     Timer m_startProcessing;
     Timer m_resetHeader;
+    // Stories of this feed saved or removed on any screen: see SavedStories.
+    NotificationCenter::Subscription m_savedObserver;
 };
 
 } // namespace kw
