@@ -568,7 +568,7 @@ TEST_F(ShellTest, StoriesSavedInTwoFeedsShowInFavoritesAndOpen)
     writeModules(feedModules({"News", "Sport"}), Dictionary {{"favorites_tab", true}});
     launch();
     // Stored feeds, as earlier runs left them.
-    auto store = [](const std::string& title, const std::vector<std::string>& guids) {
+    auto feedOf = [](const std::string& title, const std::vector<std::string>& guids) {
         auto feed = Feed::create();
         for (auto& guid : guids) {
             auto entry = Entry::create();
@@ -578,10 +578,10 @@ TEST_F(ShellTest, StoriesSavedInTwoFeedsShowInFavoritesAndOpen)
             entry->setLinks(LinkList {Link::create("http://127.0.0.1:9/" + guid, "alternate", "text/html")});
             feed->addEntry(entry);
         }
-        FeedArchiver::archiveWithFeed(feed, title);
+        return feed;
     };
-    store("News", {"n1", "n2", "n3"});
-    store("Sport", {"s1", "s2"});
+    FeedArchiver::archiveWithFeed(feedOf("News", {"n1", "n2", "n3"}), "News");
+    FeedArchiver::archiveWithFeed(feedOf("Sport", {"s1", "s2"}), "Sport");
     FeedArchiver::waitForPendingWrites();
     launch();
     // Offline: the first feed tab said so once.
@@ -633,6 +633,10 @@ TEST_F(ShellTest, StoriesSavedInTwoFeedsShowInFavoritesAndOpen)
     auto* sport = dynamic_cast<FeedTableViewController*>(moduleScreen(tabs().viewControllers()[1]));
     tapRow(*sport->tableView(), 0);
     choose(1, "Add to Favorites");
+    // Back to the list, which reads its feed again: that feed is the one its next fetch merges into.
+    stack(1)->popViewControllerAnimated(false);
+    m_screen.settle();
+    ASSERT_TRUE(sport->feed()->entries()[0]->isSaved());
 
     // The list is read as it comes on screen.
     tabs().setSelectedIndex(2);
@@ -647,9 +651,12 @@ TEST_F(ShellTest, StoriesSavedInTwoFeedsShowInFavoritesAndOpen)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->entry()->guid(), "s1");
     EXPECT_EQ(opened->feedKey(), "Sport");
+    // Meanwhile the Sport tab's fetch ends: a new story on top, merged and stored.
+    sport->feedParserDoneCallback(feedOf("Sport", {"s0", "s1", "s2"}));
     choose(2, "Remove from Favorites");
-    // The Sport tab's feed, which its next merge and archive start from, lost the mark too.
-    EXPECT_FALSE(sport->feed()->entries()[0]->isSaved());
+    // The Sport tab's feed, which its next merge and archive start from, lost the mark too, and
+    // the removal made on the list's older copy did not store that copy over the merge.
+    EXPECT_FALSE(sport->feed()->entries()[1]->isSaved());
     stack(2)->popViewControllerAnimated(false);
     m_screen.settle();
     EXPECT_EQ(savedTitles(), (std::vector<std::string> {"News story n2"}));
@@ -657,7 +664,9 @@ TEST_F(ShellTest, StoriesSavedInTwoFeedsShowInFavoritesAndOpen)
     FeedArchiver::waitForPendingWrites();
     auto storedSport = FeedArchiver::unarchiveWithTitle("Sport");
     ASSERT_TRUE(storedSport);
-    EXPECT_FALSE(storedSport->entries()[0]->isSaved());
+    ASSERT_EQ(storedSport->entryCount(), 3u);
+    EXPECT_EQ(storedSport->entries()[0]->guid(), "s0");
+    EXPECT_FALSE(storedSport->entries()[1]->isSaved());
     auto storedNews = FeedArchiver::unarchiveWithTitle("News");
     ASSERT_TRUE(storedNews);
     EXPECT_TRUE(storedNews->entries()[1]->isSaved());
