@@ -11,6 +11,7 @@
 #include "platform/headless/HeadlessAnalytics.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
 #include "platform/headless/HeadlessScreen.h"
+#include "platform/headless/HeadlessWebView.h"
 #include "platform/net/HTTPAnalytics.h"
 #include "platform/ui/containers/NavigationBar.h"
 #include "platform/ui/containers/NavigationController.h"
@@ -565,7 +566,9 @@ TEST_F(ShellTest, FavoritesTabComesLastOrInTheMoreList)
 // outlives an upgrade.
 TEST_F(ShellTest, StoriesSavedInTwoFeedsShowInFavoritesAndOpen)
 {
-    writeModules(feedModules({"News", "Sport"}), Dictionary {{"favorites_tab", true}});
+    Value sportModule = Dictionary {{"fields", Dictionary {{"name", "Sport"}, {"url", "http://127.0.0.1:9/Sport.xml"},
+                                                           {"css_snippet", "<style>body { color: #123456; }</style>"}}}};
+    writeModules({feedModule("News"), sportModule}, Dictionary {{"favorites_tab", true}});
     launch();
     // Stored feeds, as earlier runs left them.
     auto feedOf = [](const std::string& title, const std::vector<std::string>& guids) {
@@ -651,6 +654,9 @@ TEST_F(ShellTest, StoriesSavedInTwoFeedsShowInFavoritesAndOpen)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->entry()->guid(), "s1");
     EXPECT_EQ(opened->feedKey(), "Sport");
+    auto& loads = static_cast<HeadlessWebView&>(opened->webView()->backend()).loads();
+    ASSERT_FALSE(loads.empty());
+    EXPECT_NE(loads.back().html.value_or("").find("#123456"), std::string::npos) << "the page wears its feed's module snippets";
     // Meanwhile the Sport tab's fetch ends: a new story on top, merged and stored.
     sport->feedParserDoneCallback(feedOf("Sport", {"s0", "s1", "s2"}));
     choose(2, "Remove from Favorites");

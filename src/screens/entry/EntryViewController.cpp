@@ -101,6 +101,15 @@ EntryViewController::~EntryViewController()
 
 const Value& EntryViewController::currentModule() const
 {
+    // The module the feed's archive is named after: a story opened from Favorites stands in
+    // another tab than its feed's, and its page still wears its module's snippets.
+    const Value& modules = GlobalVariables::getPlist()["modules"];
+    if (auto* list = modules.asArray(); list && !m_feedKey.empty()) {
+        for (auto& module : *list) {
+            if (readText(module["fields"]["name"]) == m_feedKey)
+                return module;
+        }
+    }
     auto* navigation = navigationController();
     if (!navigation)
         return Value::absent();

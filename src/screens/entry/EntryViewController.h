@@ -121,7 +121,8 @@ public:
     void mailComposeControllerDidFinish(MailComposeViewController& controller, MailComposeResult result) override;
 
 private:
-    // The element of the configuration's modules for the tab holding this screen.
+    // The element of the configuration's modules for this screen's feed: the module named like
+    // its archive, else the one of the tab holding this screen.
     const Value& currentModule() const;
     // Where the bar rests and where it hides, in the navigation stack's view.
     double barRestingY();
