@@ -82,6 +82,9 @@ void FavoritesViewController::willAnimateRotationToInterfaceOrientation(Interfac
 {
     MasterController::willAnimateRotationToInterfaceOrientation(orientation, duration);
     layout();
+    // Rows are laid out for the list's width, as the feed lists' are.
+    if (m_tableView)
+        m_tableView->reloadData();
 }
 
 void FavoritesViewController::layout()
