@@ -2,6 +2,7 @@
 
 #include "app/GlobalVariables.h"
 #include "feed/store/FeedArchiver.h"
+#include "feed/store/SavedStories.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -55,7 +56,8 @@ VersionChange recordVersion(const std::optional<std::string>& version)
     auto& defaults = UserDefaults::standardUserDefaults();
     VersionChange change{defaults.stringForKey(BundleInfo::versionKey)};
     if (!change.last || change.last != version) {
-        FeedArchiver::removeAllArchivedData();
+        // The saved stories are the user's, not a cache of the feeds: they stay.
+        SavedStories::removeAllButSaved();
         change.feedsRemoved = true;
     }
     defaults.setObject(BundleInfo::versionKey, version ? Value(*version) : Value());

@@ -37,7 +37,7 @@ BundleInfo useBundle(const std::filesystem::path& bundleFolder, const std::optio
 // The stored feeds belong to the version the app last ran as, recorded in the user defaults
 // ("version_preference"). recordVersion records `version` (the bundle's CFBundleVersion; none
 // removes the record) and, when no version was recorded or another one was, first removes the
-// stored feeds, as a launch does. Returns the version recorded before, and whether the feeds went.
+// stored feeds but the stories the user saved (SavedStories), as a launch does. Returns the version recorded before, and whether the feeds went.
 struct VersionChange {
     std::optional<std::string> last;
     bool feedsRemoved = false;

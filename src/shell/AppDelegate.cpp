@@ -17,6 +17,7 @@
 #include "screens/browser/WebpageViewController.h"
 #include "screens/common/MasterController.h"
 #include "screens/common/SnoopWindow.h"
+#include "screens/feed/FavoritesViewController.h"
 #include "screens/feed/FeedTableViewController.h"
 #include "shell/NoticeViewController.h"
 #include "shell/SplashViewController.h"
@@ -144,6 +145,11 @@ void AppDelegate::continueLaunching()
     std::vector<std::string> names;
     for (std::size_t i = 0; i < moduleCount; ++i)
         names.push_back(readText(modules[i]["fields"]["name"]).value_or(""));
+    // The saved stories get a tab of their own after the modules (in the "More" list when the
+    // bar is full); the saved order places it like any other tab.
+    bool favorites = readBoolean(plist["configuration"]["favorites_tab"]);
+    if (favorites)
+        names.push_back(FavoritesViewController::tabTitle);
     Value saved = defaults.objectForKey(tabBarItemOrderKey);
     auto savedPositions = TabOrder::positions(saved, names);
     if (!savedPositions && saved) {
@@ -155,25 +161,32 @@ void AppDelegate::continueLaunching()
     bool headerImage = hasHeaderImage(plist);
     bool locationNeeded = false;
     std::vector<std::pair<std::size_t, std::shared_ptr<ViewController>>> placed;
-    for (std::size_t i = 0; i < moduleCount; ++i) {
-        const Value& module = modules[i];
-        auto screen = moduleScreen(module, static_cast<int>(i), locationNeeded);
-        if (!screen)
-            continue;
-        auto stack = std::make_shared<NavigationController>(screen);
+    // The tab at `index` of `names`: its screen in a stack with the app's bar, title and icon.
+    auto place = [&](std::size_t index, std::shared_ptr<ViewController> screen, std::shared_ptr<const Image> icon) {
+        auto stack = std::make_shared<NavigationController>(std::move(screen));
         stack->setDelegate(weak_from_this());
         if (configuration.asDictionary())
             stack->navigationBar()->setTintColour(readColour(configuration, "header_bg_"));
         if (headerImage)
             addHeaderBorder(*stack);
         auto& item = stack->tabBarItem();
-        item.setTitle(names[i]);
-        if (auto icon = readText(module["fields"]["icon"]))
-            item.setImage(Image::imageNamed("tabbar_images/" + *icon));
-        item.setTag(static_cast<int>(i));
+        item.setTitle(names[index]);
+        if (icon)
+            item.setImage(std::move(icon));
+        item.setTag(static_cast<int>(index));
         m_navigationController = stack;
-        placed.emplace_back(savedPositions ? (*savedPositions)[i] : i, std::move(stack));
+        placed.emplace_back(savedPositions ? (*savedPositions)[index] : index, std::move(stack));
+    };
+    for (std::size_t i = 0; i < moduleCount; ++i) {
+        const Value& module = modules[i];
+        auto screen = moduleScreen(module, static_cast<int>(i), locationNeeded);
+        if (!screen)
+            continue;
+        auto icon = readText(module["fields"]["icon"]);
+        place(i, std::move(screen), icon ? Image::imageNamed("tabbar_images/" + *icon) : nullptr);
     }
+    if (favorites)
+        place(moduleCount, std::make_shared<FavoritesViewController>(), FavoritesViewController::tabImage());
 
     if (locationNeeded)
         KW_LOG("location service: not available in this version");

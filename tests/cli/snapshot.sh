@@ -142,7 +142,8 @@ head, modules = text.split("<key>modules</key>", 1)
 items = re.findall(r"\t\t<dict>\n\t\t\t<key>fields</key>.*?\n\t\t</dict>\n", modules, re.S)
 open(path, "w").write(head + "<key>modules</key>\n\t<array>\n" + "".join(items[:2]) + "\t</array>\n</dict>\n</plist>\n")
 PY
-refused 64 "^kitewing snapshot: $work/bad-steps: line 4: tab 5: the app shows 2 tabs" \
+# Its tabs: News, Voices and the demo's Favorites.
+refused 64 "^kitewing snapshot: $work/bad-steps: line 4: tab 5: the app shows 3 tabs" \
   snapshot "$work/small" --out "$work/none" --data-dir "$work/data" --steps "$work/bad-steps"
 
 # A server that takes the connection and never answers: each tab gets its time, then its picture.
@@ -162,6 +163,6 @@ start=$(date +%s)
 code=$?
 [ $code = 2 ] || fail "silent server: exit status $code, expected 2: $(cat "$work/err")"
 grep -q "^kitewing snapshot: News was still loading after 2 s" "$work/err" || fail "silent server: not said: $(cat "$work/err")"
-[ "$(wc -l <"$work/out")" = 2 ] || fail "silent server: not every picture written: $(cat "$work/out")"
+[ "$(wc -l <"$work/out")" = 3 ] || fail "silent server: not every picture written: $(cat "$work/out")"
 [ $(($(date +%s) - start)) -lt 30 ] || fail "silent server: the run took $(($(date +%s) - start)) s"
 exit $status

@@ -73,7 +73,7 @@ TEST(MergeFeed, FreshEntriesFirstThenTheOldOnesTheFeedDropped)
     EXPECT_EQ(bFresh->thumbnailImage(), image);
     EXPECT_TRUE(bFresh->mediaContentIsDownloaded());
     EXPECT_EQ(bFresh->type(), "twitterSearch");
-    EXPECT_FALSE(bFresh->isSaved()) << "only entries without a fresh copy keep their mark";
+    EXPECT_TRUE(bFresh->isSaved()) << "a saved story stays saved when the feed brings it again";
     EXPECT_TRUE(old->entries()[3]->isSaved());
 
     // A different thumbnail address means the old image is not the fresh entry's.
@@ -121,6 +121,47 @@ TEST(MergeFeed, LimitsFeedChangesAndDuplicates)
     EXPECT_EQ(twins->entries()[1], twinOne);
 }
 
+// A story the user saved is theirs: no merge loses it or its mark, whatever else it drops.
+TEST(MergeFeed, SavedStoriesAreKept)
+{
+    auto saved = [](std::string guid) {
+        auto entry = story(std::move(guid));
+        entry->setIsSaved(true);
+        return entry;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Entry>> old;
+        std::vector<std::shared_ptr<Entry>> fresh;
+        std::optional<std::string> freshLink;
+        std::int64_t limit;
+        std::vector<std::string> merged;
+        std::vector<std::string> savedAfter;
+    };
+    const std::optional<std::string> sameFeed = "http://feed.example/rss";
+    Case cases[] = {
+        { "fresh copy of a saved story", { story("a"), saved("b") }, { story("b"), story("c") }, sameFeed, 100, { "b", "c", "a" }, { "b" } },
+        { "the limit pushes out the unsaved ones instead", { saved("a"), story("b"), saved("c") }, { story("d"), story("e") }, sameFeed, 3,
+          { "d", "a", "c" }, { "a", "c" } },
+        { "more saved than the limit", { saved("a"), saved("b") }, { story("d") }, sameFeed, 1, { "a", "b" }, { "a", "b" } },
+        { "another feed keeps only the saved ones", { story("a"), saved("b") }, { story("x") }, "http://elsewhere.example/rss", 100,
+          { "x", "b" }, { "b" } },
+        { "two old copies, the second saved", { story("t"), saved("t") }, { story("n") }, sameFeed, 100, { "n", "t" }, { "t" } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto feed = feedOf(c.old);
+        feed->mergeFeed(feedOf(c.fresh, c.freshLink), c.limit);
+        EXPECT_EQ(guids(*feed), c.merged);
+        std::vector<std::string> savedAfter;
+        for (auto& entry : feed->entries()) {
+            if (entry->isSaved())
+                savedAfter.push_back(*entry->guid());
+        }
+        EXPECT_EQ(savedAfter, c.savedAfter);
+    }
+}
+
 TEST(MergeFeed, StoryLimit)
 {
     // The caller reads the limit from the configuration; the merge compares it as unsigned, so a
@@ -160,6 +201,30 @@ TEST_F(ArchiveTest, FeedsSurviveUnderTheirName)
     EXPECT_FALSE(FeedArchiver::unarchiveWithTitle("Top Stories"));
     EXPECT_EQ(capture.lines().size(), 1u);
     EXPECT_EQ(FeedArchiver::pathForTitle("../../x").parent_path(), FeedArchiver::archiveFolder()) << "a name never leads out of the folder";
+}
+
+// The saved mark goes into the archive, comes back out of it, and lives through the merge of the
+// next fetch into the feed read back, as a feed tab does at every start.
+TEST_F(ArchiveTest, SavedMarkSurvivesTheArchiveAndTheNextFetch)
+{
+    auto kept = story("b");
+    kept->setIsSaved(true);
+    FeedArchiver::archiveWithFeed(feedOf({ story("a"), kept }), "Top Stories");
+    FeedArchiver::waitForPendingWrites();
+    auto back = FeedArchiver::unarchiveWithTitle("Top Stories");
+    ASSERT_TRUE(back);
+    ASSERT_EQ(guids(*back), (std::vector<std::string> { "a", "b" }));
+    EXPECT_FALSE(back->entries()[0]->isSaved());
+    EXPECT_TRUE(back->entries()[1]->isSaved());
+
+    back->mergeFeed(feedOf({ story("b"), story("c") }), 100);
+    FeedArchiver::archiveWithFeed(back, "Top Stories");
+    FeedArchiver::waitForPendingWrites();
+    auto again = FeedArchiver::unarchiveWithTitle("Top Stories");
+    ASSERT_TRUE(again);
+    ASSERT_EQ(guids(*again), (std::vector<std::string> { "b", "c", "a" }));
+    EXPECT_TRUE(again->entries()[0]->isSaved());
+    EXPECT_FALSE(again->entries()[1]->isSaved());
 }
 
 TEST_F(ArchiveTest, DamagedArchiveGivesNothingAndTheNextWriteReplacesIt)

@@ -1,7 +1,9 @@
 #include "app/GlobalVariables.h"
 #include "app/HeaderBackground.h"
 #include "app/NetworkCheck.h"
+#include "feed/model/Feed.h"
 #include "feed/store/FeedArchiver.h"
+#include "feed/store/SavedStories.h"
 #include "platform/device/Reachability.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
@@ -9,6 +11,7 @@
 #include "platform/headless/HeadlessAnalytics.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
 #include "platform/headless/HeadlessScreen.h"
+#include "platform/headless/HeadlessWebView.h"
 #include "platform/net/HTTPAnalytics.h"
 #include "platform/ui/containers/NavigationBar.h"
 #include "platform/ui/containers/NavigationController.h"
@@ -16,10 +19,14 @@
 #include "platform/ui/containers/TabBarController.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/core/Application.h"
+#include "platform/ui/alerts/ActionSheet.h"
 #include "platform/ui/drawing/ImageCanvas.h"
+#include "platform/ui/lists/TableView.h"
 #include "platform/ui/media/MoviePlayer.h"
 #include "screens/browser/WebpageViewController.h"
 #include "screens/common/SnoopWindow.h"
+#include "screens/entry/EntryViewController.h"
+#include "screens/feed/FavoritesViewController.h"
 #include "screens/feed/FeedTableViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppLauncher.h"
@@ -507,6 +514,187 @@ TEST_F(ShellTest, WithoutAHeaderImageBarsShowTheirTitles)
     auto& bar = *tabs().viewControllers()[0]->asNavigationController()->navigationBar();
     EXPECT_EQ(bar.viewWithTag(headerBackgroundTag), nullptr);
     EXPECT_EQ(bar.titleText(), "News");
+}
+
+// The saved stories' tab comes with favorites_tab, after the modules: on the bar while it has a
+// slot, in the "More" list when the bar is full; a saved order places it like the others.
+TEST_F(ShellTest, FavoritesTabComesLastOrInTheMoreList)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> modules;
+        bool favorites;
+        Value savedOrder;
+        std::vector<std::string> shown;
+        bool inMoreList;
+    };
+    const Case cases[] = {
+        {"off", {"A", "B"}, false, {}, {"A", "B"}, false},
+        {"on", {"A", "B"}, true, {}, {"A", "B", "Favorites"}, false},
+        {"the fifth slot", {"A", "B", "C", "D"}, true, {}, {"A", "B", "C", "D", "Favorites"}, false},
+        {"bar full", {"A", "B", "C", "D", "E"}, true, {}, {"A", "B", "C", "D", "E", "Favorites"}, true},
+        {"saved order", {"A", "B"}, true, Dictionary {{"Favorites", 0}, {"A", 1}, {"B", 2}}, {"Favorites", "A", "B"}, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            UserDefaults before(m_data / UserDefaults::fileName);
+            before.setObject("tabBarItemOrder", c.savedOrder);
+            ASSERT_TRUE(before.synchronize());
+        }
+        writeModules(feedModules(c.modules), Dictionary {{"favorites_tab", c.favorites}});
+        launch();
+        EXPECT_EQ(tabTitles(tabs()), c.shown);
+        if (!c.favorites)
+            continue;
+        auto found = std::find_if(tabs().viewControllers().begin(), tabs().viewControllers().end(),
+                                  [](auto& tab) { return dynamic_cast<FavoritesViewController*>(moduleScreen(tab)); });
+        ASSERT_NE(found, tabs().viewControllers().end());
+        EXPECT_NE((*found)->tabBarItem().image(), nullptr);
+        auto slots = tabs().slotViewControllers();
+        bool inSlot = std::find(slots.begin(), slots.end(), found->get()) != slots.end();
+        EXPECT_EQ(inSlot, !c.inMoreList);
+        // Reached from the "More" list as any tab beyond the bar.
+        tabs().setSelectedViewController(**found);
+        m_screen.settle();
+        EXPECT_TRUE(moduleScreen(*found)->isViewLoaded());
+    }
+}
+
+// A user saves a story in each of two feed tabs, finds both in Favorites, opens one and removes it
+// there: the list, the feed tab's own feed and the stored archive all follow, and the saved story
+// outlives an upgrade.
+TEST_F(ShellTest, StoriesSavedInTwoFeedsShowInFavoritesAndOpen)
+{
+    Value sportModule = Dictionary {{"fields", Dictionary {{"name", "Sport"}, {"url", "http://127.0.0.1:9/Sport.xml"},
+                                                           {"css_snippet", "<style>body { color: #123456; }</style>"}}}};
+    writeModules({feedModule("News"), sportModule}, Dictionary {{"favorites_tab", true}});
+    launch();
+    // Stored feeds, as earlier runs left them.
+    auto feedOf = [](const std::string& title, const std::vector<std::string>& guids) {
+        auto feed = Feed::create();
+        for (auto& guid : guids) {
+            auto entry = Entry::create();
+            entry->setGuid(guid);
+            entry->setTitle(title + " story " + guid);
+            entry->setFormattedDescription("What happened, in a line.");
+            entry->setLinks(LinkList {Link::create("http://127.0.0.1:9/" + guid, "alternate", "text/html")});
+            feed->addEntry(entry);
+        }
+        return feed;
+    };
+    FeedArchiver::archiveWithFeed(feedOf("News", {"n1", "n2", "n3"}), "News");
+    FeedArchiver::archiveWithFeed(feedOf("Sport", {"s1", "s2"}), "Sport");
+    FeedArchiver::waitForPendingWrites();
+    launch();
+    // Offline: the first feed tab said so once.
+    for (auto alert : std::vector(m_loop.alerts().visible()))
+        alert->dismissWithClickedButtonIndex(0);
+    m_screen.settle();
+
+    auto stack = [&](std::size_t tab) { return tabs().viewControllers()[tab]->asNavigationController(); };
+    auto* favorites = dynamic_cast<FavoritesViewController*>(moduleScreen(tabs().viewControllers()[2]));
+    ASSERT_NE(favorites, nullptr);
+    auto tapRow = [&](TableView& table, int row) {
+        m_screen.tap(table.convertPointTo({160, row * FeedTableViewController::rowHeight + 40}, nullptr));
+        m_screen.settle();
+    };
+    auto choose = [&](std::size_t tab, const std::string& title) {
+        auto* entryScreen = dynamic_cast<EntryViewController*>(stack(tab)->topViewController());
+        ASSERT_NE(entryScreen, nullptr);
+        entryScreen->actionButtonTapped();
+        auto sheet = entryScreen->actionSheet();
+        ASSERT_TRUE(sheet);
+        int chosen = -1;
+        for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+            if (sheet->buttonTitleAtIndex(i) == title)
+                chosen = i;
+        }
+        ASSERT_GE(chosen, 0) << title;
+        sheet->dismissWithClickedButtonIndex(chosen, false);
+        m_screen.settle();
+    };
+    auto savedTitles = [&] {
+        std::vector<std::string> titles;
+        for (auto& story : favorites->stories())
+            titles.push_back(story.feed->entries()[size_t(story.index)]->title().value_or(""));
+        return titles;
+    };
+
+    tabs().setSelectedIndex(2);
+    m_screen.settle();
+    EXPECT_TRUE(favorites->stories().empty());
+    EXPECT_FALSE(favorites->emptyLabel()->isHidden()) << "nothing saved yet says how to save";
+
+    tabs().setSelectedIndex(0);
+    m_screen.settle();
+    auto* news = dynamic_cast<FeedTableViewController*>(moduleScreen(tabs().viewControllers()[0]));
+    tapRow(*news->tableView(), 1);
+    choose(0, "Add to Favorites");
+    tabs().setSelectedIndex(1);
+    m_screen.settle();
+    auto* sport = dynamic_cast<FeedTableViewController*>(moduleScreen(tabs().viewControllers()[1]));
+    tapRow(*sport->tableView(), 0);
+    choose(1, "Add to Favorites");
+    // Back to the list, which reads its feed again: that feed is the one its next fetch merges into.
+    stack(1)->popViewControllerAnimated(false);
+    m_screen.settle();
+    ASSERT_TRUE(sport->feed()->entries()[0]->isSaved());
+
+    // The list is read as it comes on screen.
+    tabs().setSelectedIndex(2);
+    m_screen.settle();
+    EXPECT_EQ(savedTitles(), (std::vector<std::string> {"News story n2", "Sport story s1"}));
+    EXPECT_TRUE(favorites->emptyLabel()->isHidden());
+    ASSERT_EQ(favorites->tableView()->numberOfRowsInSection(0), 2);
+    m_screen.writePNG(::testing::TempDir() + "shell-favorites.png");
+
+    tapRow(*favorites->tableView(), 1);
+    auto* opened = dynamic_cast<EntryViewController*>(stack(2)->topViewController());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->entry()->guid(), "s1");
+    EXPECT_EQ(opened->feedKey(), "Sport");
+    auto& loads = static_cast<HeadlessWebView&>(opened->webView()->backend()).loads();
+    ASSERT_FALSE(loads.empty());
+    EXPECT_NE(loads.back().html.value_or("").find("#123456"), std::string::npos) << "the page wears its feed's module snippets";
+    // Meanwhile the Sport tab's fetch ends: a new story on top, merged and stored.
+    sport->feedParserDoneCallback(feedOf("Sport", {"s0", "s1", "s2"}));
+    choose(2, "Remove from Favorites");
+    // The Sport tab's feed, which its next merge and archive start from, lost the mark too, and
+    // the removal made on the list's older copy did not store that copy over the merge.
+    EXPECT_FALSE(sport->feed()->entries()[1]->isSaved());
+    stack(2)->popViewControllerAnimated(false);
+    m_screen.settle();
+    EXPECT_EQ(savedTitles(), (std::vector<std::string> {"News story n2"}));
+
+    FeedArchiver::waitForPendingWrites();
+    auto storedSport = FeedArchiver::unarchiveWithTitle("Sport");
+    ASSERT_TRUE(storedSport);
+    ASSERT_EQ(storedSport->entryCount(), 3u);
+    EXPECT_EQ(storedSport->entries()[0]->guid(), "s0");
+    EXPECT_FALSE(storedSport->entries()[1]->isSaved());
+    auto storedNews = FeedArchiver::unarchiveWithTitle("News");
+    ASSERT_TRUE(storedNews);
+    EXPECT_TRUE(storedNews->entries()[1]->isSaved());
+
+    // The next run, of a new version that drops the stored feeds, finds the saved story where it
+    // was left, and only that.
+    writeInfo("2.0");
+    launch();
+    for (auto alert : std::vector(m_loop.alerts().visible()))
+        alert->dismissWithClickedButtonIndex(0);
+    tabs().setSelectedIndex(2);
+    m_screen.settle();
+    favorites = dynamic_cast<FavoritesViewController*>(moduleScreen(tabs().viewControllers()[2]));
+    ASSERT_NE(favorites, nullptr);
+    EXPECT_EQ(savedTitles(), (std::vector<std::string> {"News story n2"}));
+    m_launcher.reset();
+    FeedArchiver::waitForPendingWrites();
+    storedNews = FeedArchiver::unarchiveWithTitle("News");
+    ASSERT_TRUE(storedNews);
+    ASSERT_EQ(storedNews->entryCount(), 1u);
+    EXPECT_TRUE(storedNews->entries()[0]->isSaved());
+    EXPECT_FALSE(std::filesystem::exists(archive("Sport")));
 }
 
 // The app as a user first sees it, with a feed served locally, drawn to a PNG to look at.

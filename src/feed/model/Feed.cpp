@@ -17,12 +17,13 @@ std::shared_ptr<Feed> Feed::mergeFeed(const std::shared_ptr<Feed>& fresh, std::i
     EntryList merged = fresh->entries();
     std::optional<std::string> freshHost = fresh->host();
 
-    // A different first link means the module now points at another feed: nothing old carries over.
+    // A different first link means the module now points at another feed: nothing old carries
+    // over but the stories the user saved, which are theirs and stored nowhere else.
     if (!m_links.empty() && !freshLinks.empty()) {
         auto& oldHref = m_links.front()->href();
         auto& newHref = freshLinks.front()->href();
         if (oldHref && newHref && *oldHref != *newHref)
-            m_entries.clear();
+            std::erase_if(m_entries, [](auto& entry) { return !entry->isSaved(); });
     }
     m_links = std::move(freshLinks);
 
@@ -50,14 +51,30 @@ std::shared_ptr<Feed> Feed::mergeFeed(const std::shared_ptr<Feed>& fresh, std::i
         entry.setThumbnailImage(sameThumbnail ? old->thumbnailImage() : nullptr);
         entry.setMediaContentIsDownloaded(old->mediaContentIsDownloaded());
         entry.setType(old->type());
+        // A fresh copy of a saved story stays saved; of two old copies, either one saved it.
+        entry.setIsSaved(entry.isSaved() || old->isSaved());
     }
     if (fresh.get() != this)
         fresh->setEntries(merged);
 
-    // The limit compares as unsigned: a negative limit removes nothing.
+    // The limit compares as unsigned: a negative limit removes nothing. It pushes out the last
+    // stories the user did not save; a saved one stays however far down it is, so the list may
+    // hold more than the limit when that many are saved.
     auto limit = static_cast<std::uint64_t>(storyLimit);
-    if (merged.size() > limit)
-        merged.resize(static_cast<size_t>(limit));
+    if (merged.size() > limit) {
+        auto excess = merged.size() - static_cast<size_t>(limit);
+        EntryList kept;
+        kept.reserve(merged.size() - excess);
+        for (size_t i = merged.size(); i-- > 0;) {
+            if (excess > 0 && !merged[i]->isSaved()) {
+                --excess;
+                continue;
+            }
+            kept.push_back(std::move(merged[i]));
+        }
+        std::reverse(kept.begin(), kept.end());
+        merged = std::move(kept);
+    }
     m_entries = std::move(merged);
     m_host = std::move(freshHost);
     return shared_from_this();

@@ -49,7 +49,8 @@ public:
     // entries in feed order, then the old ones the fresh feed no longer has, capped at
     // `storyLimit` (the configuration's max_stories; compared as unsigned, so a negative limit
     // keeps everything). Known entries keep their downloaded image (when the thumbnail address is
-    // the same), download flag and type. Main thread only, like every change to a feed.
+    // the same), download flag, type and saved mark. Saved entries are never dropped: not by the
+    // limit, not when the feed's address changed. Main thread only, like every change to a feed.
     std::shared_ptr<Feed> mergeFeed(const std::shared_ptr<Feed>& fresh, std::int64_t storyLimit);
 
     // A copy that shares nothing changeable with this feed: new entries, links and geo points

@@ -6,6 +6,7 @@
 #include "app/HeaderBackground.h"
 #include "feed/model/Entry.h"
 #include "feed/model/Feed.h"
+#include "feed/store/SavedStories.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/AddressPolicy.h"
 #include "platform/ui/containers/BarButtonItem.h"
@@ -329,7 +330,7 @@ ShareMenu WebpageViewController::shareMenu() const
     choices.microblog = m_shareTwitter;
     choices.socialNetwork = m_shareFacebook;
     choices.email = m_shareEmail;
-    choices.favorites = m_makeFavorite;
+    choices.favorites = m_makeFavorite && m_entry && !m_feedKey.empty();
     choices.saved = m_entry && m_entry->isSaved();
     return ShareMenu(choices);
 }
@@ -377,9 +378,13 @@ void WebpageViewController::clickedButtonAtIndex(ActionSheet& actionSheet, int b
         presentModalScreen(ShareViewController::shareMail(*entry, shared.second, std::static_pointer_cast<MailComposeViewControllerDelegate>(self())));
         break;
     case ShareMenuAction::ViewInBrowser:
+        // The browser's menu has no "View in Browser".
+        break;
     case ShareMenuAction::AddToFavorites:
     case ShareMenuAction::RemoveFromFavorites:
-        // The browser's menu has no "View in Browser"; the favourites entries only close the menu.
+        // The story the browser was opened for, whichever page it shows now.
+        if (m_entry)
+            SavedStories::setSaved(m_feed, m_feedKey, m_entry, *action == ShareMenuAction::AddToFavorites);
         break;
     }
 }

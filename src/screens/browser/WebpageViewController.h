@@ -54,6 +54,10 @@ public:
 
     const std::shared_ptr<Feed>& feed() const { return m_feed; }
     void setFeed(std::shared_ptr<Feed> feed) { m_feed = std::move(feed); }
+    // The archive the feed is kept under, where the favourites entry stores the story's mark; the
+    // entry is offered only with one.
+    const std::string& feedKey() const { return m_feedKey; }
+    void setFeedKey(std::string key) { m_feedKey = std::move(key); }
     int storyIndex() const { return m_storyIndex; }
     void setStoryIndex(int index) { m_storyIndex = index; }
     const std::string& entryURL() const { return m_entryURL; }
@@ -138,6 +142,7 @@ private:
     void slideNavigationBarIn(double duration);
 
     std::shared_ptr<Feed> m_feed;
+    std::string m_feedKey;
     int m_storyIndex = 0;
     std::shared_ptr<Entry> m_entry;
     std::string m_entryURL;

@@ -1,9 +1,14 @@
 #include "screens/common/MasterController.h"
 
+#include "app/ConfigReaders.h"
+#include "app/GlobalVariables.h"
+#include "app/HeaderBackground.h"
 #include "feed/model/Link.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/containers/NavigationBar.h"
 #include "platform/ui/containers/NavigationController.h"
+#include "platform/ui/containers/TabBar.h"
+#include "platform/ui/containers/TabBarController.h"
 #include "platform/ui/core/Animation.h"
 #include "platform/ui/media/MoviePlayer.h"
 #include "screens/media/CustomActivityView.h"
@@ -157,6 +162,27 @@ void MasterController::stopPlayer()
     player->view()->removeFromSuperview();
     if (m_audioView)
         m_audioView->setHidden(true);
+}
+
+void MasterController::styleModuleBar()
+{
+    const Value& plist = GlobalVariables::getPlist();
+    const Value& configuration = plist["configuration"];
+    if (auto* navigation = navigationController()) {
+        auto& bar = navigation->navigationBar();
+        // The bar's own frame follows its stack, which already sits below the status bar (or at
+        // the top edge when an advertisement hid it).
+        if (!configuration.isAbsent())
+            bar->setTintColour(readColour(configuration, "header_bg_"));
+        if (hasHeaderImage(plist)) {
+            setBackgroundImage(*bar, headerImage(), headerBackgroundTag);
+            resetBackground(*bar, headerBackgroundTag);
+            navigation->navigationItem().setTitle(std::nullopt);
+        }
+        bar->setTranslucent(false);
+    }
+    if (auto* tabs = tabBarController())
+        tabs->tabBar()->setHidden(false);
 }
 
 } // namespace kw

@@ -30,6 +30,11 @@ public:
     const std::shared_ptr<const Image>& headerImage() const { return m_headerImage; }
     void setHeaderImage(std::shared_ptr<const Image> image) { m_headerImage = std::move(image); }
 
+    // A module tab's bar as it comes on screen: tinted with the header colour when the app has a
+    // configuration section, showing the header image instead of the title when the app has one,
+    // and opaque; the tab bar shows.
+    void styleModuleBar();
+
     bool isNavigationBarHidden() const { return m_isNavigationBarHidden; }
     // Slides the navigation bar up by its height, or back, in a 1.0-second named animation.
     void showNavigationBarView();

@@ -8,6 +8,7 @@
 #include "feed/model/Entry.h"
 #include "feed/model/Feed.h"
 #include "feed/model/Link.h"
+#include "feed/store/SavedStories.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ServiceSettings.h"
@@ -100,6 +101,15 @@ EntryViewController::~EntryViewController()
 
 const Value& EntryViewController::currentModule() const
 {
+    // The module the feed's archive is named after: a story opened from Favorites stands in
+    // another tab than its feed's, and its page still wears its module's snippets.
+    const Value& modules = GlobalVariables::getPlist()["modules"];
+    if (auto* list = modules.asArray(); list && !m_feedKey.empty()) {
+        for (auto& module : *list) {
+            if (readText(module["fields"]["name"]) == m_feedKey)
+                return module;
+        }
+    }
     auto* navigation = navigationController();
     if (!navigation)
         return Value::absent();
@@ -184,6 +194,13 @@ void EntryViewController::viewDidLoad()
     auto& centre = NotificationCenter::defaultCenter();
     m_singleTapObserver = centre.addObserver(SnoopWindow::singleTapNotification, nullptr, [this](const Notification&) { tapWebView(); });
     m_autoHideObserver = centre.addObserver(SnoopWindow::autoHideNavBarNotification, nullptr, [this](const Notification&) { autoHideNavBar(); });
+    // The same story saved or removed on another screen (the favourites list's copy of this feed,
+    // or this feed's tab): the menu offers what fits the story now.
+    m_savedObserver = centre.addObserver(SavedStories::changedNotification, nullptr, [this](const Notification& notification) {
+        auto* change = SavedStories::change(notification);
+        if (change && m_feed && !m_feedKey.empty() && change->archiveTitle == m_feedKey)
+            SavedStories::apply(*m_feed, *change);
+    });
 
     m_mediaPlayerContainer = std::make_shared<View>(Rect {0, root->bounds().height() - mediaStripHeight, root->bounds().width(), mediaStripHeight});
     m_mediaPlayerContainer->setAutoresizingMask(AutoresizingFlexibleWidth);
@@ -326,9 +343,15 @@ ShareMenu EntryViewController::shareMenu() const
     choices.microblog = m_shareTwitter;
     choices.socialNetwork = m_shareFacebook;
     choices.email = m_shareEmail;
-    choices.favorites = m_makeFavorite;
+    choices.favorites = m_makeFavorite && !m_feedKey.empty();
     choices.saved = m_entry && m_entry->isSaved();
     return ShareMenu(choices);
+}
+
+void EntryViewController::setSaved(bool saved)
+{
+    if (m_entry && !m_feedKey.empty())
+        SavedStories::setSaved(m_feed, m_feedKey, m_entry, saved);
 }
 
 void EntryViewController::actionButtonTapped()
@@ -367,8 +390,10 @@ void EntryViewController::clickedButtonAtIndex(ActionSheet&, int buttonIndex)
         break;
     }
     case ShareMenuAction::AddToFavorites:
+        setSaved(true);
+        break;
     case ShareMenuAction::RemoveFromFavorites:
-        // The favourites entries only close the menu: what recording a favourite means is not settled.
+        setSaved(false);
         break;
     }
 }
@@ -405,6 +430,7 @@ void EntryViewController::gotoWebpageView(const std::string& address)
     if (!WebpageViewController::admitsAddress(address))
         return;
     browser->setFeed(m_feed);
+    browser->setFeedKey(m_feedKey);
     browser->setStoryIndex(m_storyIndex);
     browser->setEntryURL(address);
 
@@ -450,6 +476,7 @@ void EntryViewController::changePage()
         return;
     auto neighbour = std::make_shared<EntryViewController>(m_feed, m_storyIndex + step, m_showPlayer);
     neighbour->setChangePageButton(m_changePageButton);
+    neighbour->setFeedKey(m_feedKey);
     // This screen is replaced, not left: it stays alive until the pop is done.
     auto self = shared_from_this();
     navigation->popViewControllerAnimated(false);

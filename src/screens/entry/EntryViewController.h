@@ -54,6 +54,10 @@ public:
     const std::shared_ptr<WebView>& webView() const { return m_webView; }
     const std::shared_ptr<View>& mediaPlayerContainer() const { return m_mediaPlayerContainer; }
     const std::shared_ptr<SegmentedControl>& changePageButton() const { return m_changePageButton; }
+    // The archive the feed is kept under: where "Add to Favorites" stores the story's mark. The
+    // creator gives it; a screen without one does not offer the favourites entry.
+    const std::string& feedKey() const { return m_feedKey; }
+    void setFeedKey(std::string key) { m_feedKey = std::move(key); }
     // The feed list owns the control and hands it to every entry screen it opens.
     void setChangePageButton(std::shared_ptr<SegmentedControl> control) { m_changePageButton = std::move(control); }
     const std::shared_ptr<BarButtonItem>& actionButton() const { return m_actionButton; }
@@ -73,6 +77,9 @@ public:
     // The share screens, made on first use and kept for the screen's life.
     const std::shared_ptr<MicroblogShareViewController>& twitterShareController() const { return m_twitterShareController; }
     const std::shared_ptr<SocialNetworkShareViewController>& facebookShareController() const { return m_facebookShareController; }
+
+    // "Add to Favorites" and "Remove from Favorites".
+    void setSaved(bool saved);
 
     // The layout pass: frames, the shared player's view into the strip, the page rebuilt and
     // reloaded, and (on every pass but the first) the page's remembered offset restored.
@@ -114,7 +121,8 @@ public:
     void mailComposeControllerDidFinish(MailComposeViewController& controller, MailComposeResult result) override;
 
 private:
-    // The element of the configuration's modules for the tab holding this screen.
+    // The element of the configuration's modules for this screen's feed: the module named like
+    // its archive, else the one of the tab holding this screen.
     const Value& currentModule() const;
     // Where the bar rests and where it hides, in the navigation stack's view.
     double barRestingY();
@@ -128,6 +136,7 @@ private:
     std::shared_ptr<WebView> m_webView;
     std::shared_ptr<View> m_mediaPlayerContainer;
     std::shared_ptr<SegmentedControl> m_changePageButton;
+    std::string m_feedKey;
     std::shared_ptr<BarButtonItem> m_actionButton;
     std::shared_ptr<ActionSheet> m_actionSheet;
     // The menu that sheet shows.
@@ -149,6 +158,7 @@ private:
     // Last, so that the window's gestures stop reaching this screen before anything else goes.
     NotificationCenter::Subscription m_singleTapObserver;
     NotificationCenter::Subscription m_autoHideObserver;
+    NotificationCenter::Subscription m_savedObserver;
 };
 
 } // namespace kw

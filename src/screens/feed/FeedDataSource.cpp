@@ -47,7 +47,7 @@ int FeedDataSource::numberOfRowsInSection(TableView&, int)
     return static_cast<int>(screen->feed()->entryCount());
 }
 
-std::shared_ptr<TableViewCell> FeedDataSource::cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
+std::shared_ptr<VarietyTableCell> FeedDataSource::rowCell(TableView& tableView)
 {
     auto cell = std::dynamic_pointer_cast<VarietyTableCell>(tableView.dequeueReusableCellWithIdentifier(reuseIdentifier));
     if (!cell) {
@@ -62,6 +62,12 @@ std::shared_ptr<TableViewCell> FeedDataSource::cellForRowAtIndexPath(TableView& 
     }
     // Rows are laid out for the list's width (wider in landscape).
     cell->setFrame({ 0, 0, tableView.bounds().width(), tableView.rowHeight() });
+    return cell;
+}
+
+std::shared_ptr<TableViewCell> FeedDataSource::cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
+{
+    auto cell = rowCell(tableView);
 
     auto screen = m_tableViewController.lock();
     std::shared_ptr<Entry> entry;

@@ -10,6 +10,7 @@
 namespace kw {
 
 class FeedTableViewController;
+class VarietyTableCell;
 
 // Fills a feed list with one row per entry of its screen's feed and fetches the rows' thumbnails
 // on the shared download queue as they first show. A thumbnail is fitted to its box (enlarged or
@@ -30,6 +31,10 @@ public:
     // them is asked for again until the screen leaves and this is emptied.
     const std::map<std::string, std::string>& imagesDidDownload() const { return m_imagesDidDownload; }
     void clearImagesDidDownload();
+
+    // A feed row from the list's reusable ones, or a new one in the configuration's row colours,
+    // sized to the list's width; the caller sets it up with its entry.
+    static std::shared_ptr<VarietyTableCell> rowCell(TableView& tableView);
 
     int numberOfRowsInSection(TableView& tableView, int section) override;
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;

@@ -172,6 +172,7 @@ void FeedTableViewController::pushDescriptionViewWithIndexPath(const IndexPath& 
         KW_LOG("entries for feed controller %@", static_cast<const void*>(feed().get()));
         auto entryScreen = std::make_shared<EntryViewController>(feed(), indexPath.row, !m_mediaPlayerView->isHidden());
         entryScreen->setChangePageButton(m_changePageButton);
+        entryScreen->setFeedKey(feedKey());
         if (auto* navigation = navigationController())
             navigation->pushViewController(entryScreen, true);
     }
@@ -230,6 +231,7 @@ void FeedTableViewController::gotoWebpageView(const std::string& address)
     if (!WebpageViewController::admitsAddress(address))
         return;
     browser->setFeed(feed());
+    browser->setFeedKey(feedKey());
     browser->setStoryIndex(m_currentRow);
     browser->setEntryURL(address);
     browser->setParentController(WebpageViewController::rootParent);

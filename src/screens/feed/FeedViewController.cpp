@@ -8,6 +8,7 @@
 #include "feed/fetch/URLDownload.h"
 #include "feed/model/Feed.h"
 #include "feed/store/FeedArchiver.h"
+#include "feed/store/SavedStories.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/containers/NavigationBar.h"
@@ -116,6 +117,20 @@ FeedViewController::FeedViewController(std::string rssFeedUrl, std::string title
 {
     setTitle(title);
     m_progressBarView = std::make_shared<ProgressBarView>(Rect { 0, 0, 320, 49 });
+    // This screen's feed is the live one of its archive, the one later merges and thumbnails
+    // change: a story saved from another copy of it (the favourites list's) is marked here and
+    // stored from here, so the next merge keeps the mark and no copy writes over the other.
+    m_savedObserver = NotificationCenter::defaultCenter().addObserver(SavedStories::changedNotification, nullptr,
+                                                                       [this](const Notification& notification) {
+        auto* change = SavedStories::change(notification);
+        if (!change || !m_feed || change->archiveTitle != m_feedKey)
+            return;
+        SavedStories::apply(*m_feed, *change);
+        if (!change->stored) {
+            FeedArchiver::archiveWithFeed(m_feed, m_feedKey);
+            change->stored = true;
+        }
+    });
     // A placeholder until the subclass installs its list.
     m_internalScrollView = std::make_shared<ScrollView>();
 }
@@ -143,23 +158,7 @@ void FeedViewController::viewDidLoad()
 void FeedViewController::viewWillAppear(bool animated)
 {
     MasterController::viewWillAppear(animated);
-    const Value& plist = GlobalVariables::getPlist();
-    const Value& configuration = plist["configuration"];
-    if (auto* navigation = navigationController()) {
-        auto& bar = navigation->navigationBar();
-        // The bar's own frame follows its stack, which already sits below the status bar (or at
-        // the top edge when an advertisement hid it).
-        if (!configuration.isAbsent())
-            bar->setTintColour(readColour(configuration, "header_bg_"));
-        if (hasHeaderImage(plist)) {
-            setBackgroundImage(*bar, headerImage(), headerBackgroundTag);
-            resetBackground(*bar, headerBackgroundTag);
-            navigation->navigationItem().setTitle(std::nullopt);
-        }
-        bar->setTranslucent(false);
-    }
-    if (auto* tabs = tabBarController())
-        tabs->tabBar()->setHidden(false);
+    styleModuleBar();
 
     m_feed = nullptr;
     KW_LOG("$$$$$ %@", m_feedKey);

@@ -2,6 +2,7 @@
 
 #include "feed/fetch/FeedParser.h"
 #include "feed/fetch/FetchProblem.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "screens/common/MasterController.h"
 
 #include <memory>
@@ -125,6 +126,8 @@ private:
     Timer m_resetHeader;
     std::optional<FetchProblem> m_fetchProblem;
     std::shared_ptr<Label> m_problemLine;
+    // Stories of this feed saved or removed on any screen: see SavedStories.
+    NotificationCenter::Subscription m_savedObserver;
 };
 
 } // namespace kw

@@ -545,6 +545,33 @@ TEST(Tabs, AScreenPushedWithHidesBottomBarTakesTheBarsRoom)
     EXPECT_EQ(root->view()->frame(), (Rect{0, 44, 320, 367}));
 }
 
+// A tab beyond the bar is a stack of its own on the "More" stack: a screen pushed onto it that asks
+// for the bar's room gets it too.
+TEST(Tabs, AScreenPushedInATabOpenedFromTheMoreListTakesTheBarsRoom)
+{
+    test::Screen screen;
+    auto log = std::make_shared<Log>();
+    auto controllers = pages({"A", "B", "C", "D", "E"}, log);
+    auto root = std::make_shared<Page>("Saved", log);
+    auto stack = std::make_shared<NavigationController>(root);
+    controllers.push_back(stack);
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers(controllers);
+    screen->window()->setRootViewController(tabs);
+    tabs->setSelectedViewController(*stack);
+    screen->settle();
+    ASSERT_EQ(tabs->moreNavigationController()->topViewController(), stack.get());
+
+    auto entry = std::make_shared<Page>("Entry", log);
+    entry->setHidesBottomBarWhenPushed(true);
+    stack->pushViewController(entry, false);
+    screen->settle();
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    stack->popViewControllerAnimated(false);
+    screen->settle();
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+}
+
 TEST(Tabs, RotationReachesTheSelectedScreenOnly)
 {
     struct Case {

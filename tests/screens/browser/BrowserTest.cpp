@@ -11,6 +11,9 @@
 #include "app/GlobalVariables.h"
 #include "feed/model/Entry.h"
 #include "feed/model/Feed.h"
+#include "feed/store/FeedArchiver.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/Platform.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
@@ -57,6 +60,10 @@ class BrowserTest : public test::ViewsTest {
 protected:
     BrowserTest()
     {
+        // A story saved from the menu is stored: in a data folder of the test's own.
+        m_savedData = Paths::dataFolder();
+        Paths::setDataFolder(m_data.path());
+        UserDefaults::resetStandardUserDefaults();
         configure(Dictionary {{"configuration", Dictionary {{"header_bg_red", 40}, {"header_bg_green", 70}, {"header_bg_blue", 120}}}});
     }
     ~BrowserTest() override
@@ -66,6 +73,9 @@ protected:
         WebpageViewController::setShared(nullptr);
         AppState::setAdDidHideStatusBar(false);
         GlobalVariables::resetForTesting();
+        FeedArchiver::waitForPendingWrites();
+        UserDefaults::resetStandardUserDefaults();
+        Paths::setDataFolder(m_savedData);
     }
 
     void configure(Value plist)
@@ -94,6 +104,7 @@ protected:
         entry->setTitle(std::string("A story"));
         feed->setEntries({entry});
         browser->setFeed(feed);
+        browser->setFeedKey("Gazette");
         browser->setStoryIndex(0);
         browser->setEntryURL(address);
         browser->setParentController(parent);
@@ -113,6 +124,8 @@ protected:
 
 private:
     test::TempBundle m_bundle;
+    test::TempFolder m_data;
+    std::filesystem::path m_savedData;
 };
 
 TEST_F(BrowserTest, LayoutFollowsTheParentAndTheOrientation)
@@ -396,7 +409,8 @@ TEST_F(BrowserTest, TheMenuFollowsTheFlags)
 
 // Each entry does what it says over the browser, which keeps its page for the way back: a share
 // screen shares the page on screen, and is shown again while that page is shared again; the
-// mail goes to the mail program and its screen goes when that is done; favourites only close.
+// mail goes to the mail program and its screen goes when that is done; the favourites entry marks
+// the story the browser was opened for and shows nothing.
 TEST_F(BrowserTest, TheMenuEntriesShareThePage)
 {
     // The shortener the Twitter screen asks, here.
@@ -424,6 +438,12 @@ TEST_F(BrowserTest, TheMenuEntriesShareThePage)
 
     choose("Add to Favorites");
     EXPECT_FALSE(browser->modalViewController());
+    EXPECT_TRUE(browser->entry()->isSaved());
+    EXPECT_EQ(browser->shareMenu().titles().back(), "Remove from Favorites");
+    FeedArchiver::waitForPendingWrites();
+    auto stored = FeedArchiver::unarchiveWithTitle("Gazette");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->entries()[0]->isSaved());
 
     choose("Share on Twitter");
     auto twitter = browser->twitterShareController();

@@ -6,10 +6,13 @@
 #include "feed/model/Entry.h"
 #include "feed/model/Feed.h"
 #include "feed/model/Link.h"
+#include "feed/store/FeedArchiver.h"
+#include "feed/store/SavedStories.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/headless/HeadlessMailComposer.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -65,6 +68,10 @@ protected:
     {
         NetworkCheck::resetForTesting();
         MoviePlayerController::resetForTesting();
+        // Saved stories are stored: in a data folder of the test's own.
+        m_savedData = Paths::dataFolder();
+        Paths::setDataFolder(m_data.path());
+        UserDefaults::resetStandardUserDefaults();
         configure(configuration());
         screen.setWindow(std::make_shared<SnoopWindow>(Rect {0, 0, 320, 480}));
         WebpageViewController::setShared(browser);
@@ -81,6 +88,9 @@ protected:
         GlobalVariables::resetForTesting();
         NetworkCheck::resetForTesting();
         AppState::setAdDidHideStatusBar(false);
+        FeedArchiver::waitForPendingWrites();
+        UserDefaults::resetStandardUserDefaults();
+        Paths::setDataFolder(m_savedData);
     }
 
     static std::shared_ptr<Entry> story(int i)
@@ -102,7 +112,8 @@ protected:
         GlobalVariables::resetForTesting();
     }
 
-    std::shared_ptr<EntryViewController> open(int index, bool withControl = true)
+    // The feed is kept under the archive "Gazette", as a feed tab of that name keeps it.
+    std::shared_ptr<EntryViewController> open(int index, bool withControl = true, const std::string& feedKey = "Gazette")
     {
         root = std::make_shared<ViewController>();
         navigation = std::make_shared<NavigationController>(root);
@@ -114,6 +125,7 @@ protected:
         auto entryScreen = std::make_shared<EntryViewController>(feed, index, false);
         if (withControl)
             entryScreen->setChangePageButton(control);
+        entryScreen->setFeedKey(feedKey);
         navigation->pushViewController(entryScreen, true);
         screen.wait(0.5);
         return entryScreen;
@@ -145,6 +157,8 @@ protected:
         }
     }
 
+    test::TempFolder m_data;
+    std::filesystem::path m_savedData;
     test::MainLoop platform;
     HeadlessScreen screen;
     test::TempBundle m_bundle;
@@ -261,6 +275,65 @@ TEST_F(EntryScreenTest, ActionButtonAndMenu)
             EXPECT_EQ(navigation->viewControllers().size(), 2u);
         }
     }
+}
+
+// "Add to Favorites" marks the story and stores the feed with it, "Remove from Favorites" undoes
+// both, and the menu offers the one that fits; each choice costs one write of the archive. A
+// screen that knows no archive to keep the mark in does not offer it.
+TEST_F(EntryScreenTest, FavouritesEntryMarksTheStoryAndStoresIt)
+{
+    configure(configuration({{"configuration", Dictionary {{"favorites_tab", true}}}}));
+    auto entryScreen = open(1);
+    auto choose = [&](const std::string& title) {
+        entryScreen->actionButtonTapped();
+        auto sheet = entryScreen->actionSheet();
+        bool found = false;
+        for (int i = 0; i < sheet->numberOfButtons(); ++i) {
+            if (sheet->buttonTitleAtIndex(i) == title) {
+                sheet->dismissWithClickedButtonIndex(i, false);
+                found = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(found) << title;
+        screen.wait(0.5);
+        FeedArchiver::waitForPendingWrites();
+    };
+    auto storedMarks = [] {
+        std::vector<bool> marks;
+        if (auto stored = FeedArchiver::unarchiveWithTitle("Gazette")) {
+            for (auto& entry : stored->entries())
+                marks.push_back(entry->isSaved());
+        }
+        return marks;
+    };
+
+    auto writes = FeedArchiver::writesCompleted();
+    choose("Add to Favorites");
+    EXPECT_TRUE(feed->entries()[1]->isSaved());
+    EXPECT_EQ(storedMarks(), (std::vector<bool> {false, true, false, false, false}));
+    EXPECT_EQ(FeedArchiver::writesCompleted(), writes + 1);
+    EXPECT_EQ(SavedStories::archiveTitles(), (std::vector<std::string> {"Gazette"}));
+    EXPECT_EQ(entryScreen->shareMenu().titles().back(), "Remove from Favorites");
+    EXPECT_EQ(navigation->topViewController(), entryScreen.get()) << "the story stays on screen";
+
+    choose("Remove from Favorites");
+    EXPECT_FALSE(feed->entries()[1]->isSaved());
+    EXPECT_EQ(storedMarks(), std::vector<bool>(5, false));
+    EXPECT_EQ(FeedArchiver::writesCompleted(), writes + 2);
+    EXPECT_EQ(entryScreen->shareMenu().titles().back(), "Add to Favorites");
+
+    // The neighbour keeps its feed in the same archive.
+    control->setSelectedSegmentIndex(1);
+    control->sendActionsForControlEvents(ControlEventValueChanged);
+    screen.settle();
+    auto* next = dynamic_cast<EntryViewController*>(navigation->topViewController());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->storyIndex(), 2);
+    EXPECT_EQ(next->feedKey(), "Gazette");
+
+    auto unkept = open(1, true, "");
+    EXPECT_EQ(unkept->shareMenu().titles(), (std::vector<std::string> {"View in Browser"}));
 }
 
 // The sharing entries: each share screen is made once and presented again; the mail carries the

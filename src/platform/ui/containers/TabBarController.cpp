@@ -358,11 +358,17 @@ void TabBarController::updateBottomBar()
     if (!isViewLoaded())
         return;
     bool hide = false;
-    if (auto* selected = selectedViewController()) {
-        if (auto* navigation = selected->asNavigationController()) {
-            auto& stack = navigation->viewControllers();
-            hide = stack.size() > 1 && stack.back()->hidesBottomBarWhenPushed();
+    // A stack opened from the "More" list stands on the More stack: its own top counts.
+    auto* top = selectedViewController();
+    while (auto* navigation = top ? top->asNavigationController() : nullptr) {
+        auto& stack = navigation->viewControllers();
+        if (stack.empty())
+            break;
+        if (stack.size() > 1 && stack.back()->hidesBottomBarWhenPushed()) {
+            hide = true;
+            break;
         }
+        top = stack.back().get();
     }
     Rect b = view()->bounds();
     m_tabBar->setHidden(hide);
