@@ -41,9 +41,11 @@ $png colourful "$work/window/news.png" 5 74 80 149 || fail "the window's News ta
 # Offline, the window shows what the app stored and asks the server for nothing: not the feeds, not
 # the thumbnails, not a story's page nor the pictures in it, though the server is there and answers.
 asked=$(wc -l <"$work/server.log")
-printf 'wait 2000\nshot offline-news\ntap 160 110\nwait 3000\nshot offline-story\n' >"$work/offline-steps"
+# The no-connectivity alert comes first, once; its OK button puts it away.
+printf 'wait 2000\nshot offline-alert\ntap 160 311\nwait 500\nshot offline-news\ntap 160 110\nwait 3000\nshot offline-story\n' >"$work/offline-steps"
 KITEWING_NETWORK=offline "$kitewing" run "$work/demo" --data-dir "$work/window-data" --steps "$work/offline-steps" --out "$work/offline" \
   >/dev/null 2>"$work/err" || fail "run offline: exit status $?: $(cat "$work/err")"
+$png near "$work/offline/offline-alert.png" 255 255 255 8 40 140 280 150 || fail "offline, the window shows no alert that there is no network"
 $png colourful "$work/offline/offline-news.png" 5 74 80 149 || fail "offline, the window's stored News list lost its thumbnails"
 [ "$(wc -l <"$work/server.log")" = "$asked" ] || fail "offline, the window still asked the server for
 $(tail -n +$((asked + 1)) "$work/server.log")"

@@ -19,7 +19,7 @@ void WindowAlertPresenter::present(const std::shared_ptr<AlertView>& alert)
     }
     auto box = std::make_shared<AlertBoxView>(alert, window->bounds());
     box->showInView(*window);
-    m_boxes[alert.get()] = box;
+    m_boxes[alert.get()] = { alert, box };
 }
 
 void WindowAlertPresenter::keyWindowChanged()
@@ -32,9 +32,9 @@ void WindowAlertPresenter::keyWindowChanged()
     auto alerts = std::move(m_waiting);
     m_waiting.clear();
     for (auto it = m_boxes.begin(); it != m_boxes.end();) {
-        auto box = it->second.lock();
-        auto alert = box ? box->alertView() : nullptr;
-        if (!box || !alert || box->superview() == window.get()) {
+        auto box = it->second.box.lock();
+        auto alert = it->second.alert;
+        if (!box || box->superview() == window.get()) {
             ++it;
             continue;
         }
@@ -54,7 +54,7 @@ void WindowAlertPresenter::dismiss(const std::shared_ptr<AlertView>& alert)
     auto found = m_boxes.find(alert.get());
     if (found == m_boxes.end())
         return;
-    auto box = found->second.lock();
+    auto box = found->second.box.lock();
     m_boxes.erase(found);
     if (box)
         box->dismiss();
@@ -63,14 +63,14 @@ void WindowAlertPresenter::dismiss(const std::shared_ptr<AlertView>& alert)
 std::shared_ptr<AlertBoxView> WindowAlertPresenter::boxFor(const std::shared_ptr<AlertView>& alert) const
 {
     auto found = m_boxes.find(alert.get());
-    return found == m_boxes.end() ? nullptr : found->second.lock();
+    return found == m_boxes.end() ? nullptr : found->second.box.lock();
 }
 
 void WindowAlertPresenter::removeAllBoxes()
 {
     m_waiting.clear();
-    for (auto& [alert, weakBox] : m_boxes) {
-        if (auto box = weakBox.lock())
+    for (auto& [alert, shown] : m_boxes) {
+        if (auto box = shown.box.lock())
             box->removeFromSuperview();
     }
     m_boxes.clear();

@@ -32,8 +32,13 @@ protected:
     void removeAllBoxes();
 
 private:
-    // The window owns the boxes; a box outlives neither it nor its alert here.
-    std::map<const AlertView*, std::weak_ptr<AlertBoxView>> m_boxes;
+    // An alert shown is kept until it is dismissed: whoever showed it may have let it go (an
+    // alert shown and forgotten), and its buttons reach it only weakly. The window owns the boxes.
+    struct Shown {
+        std::shared_ptr<AlertView> alert;
+        std::weak_ptr<AlertBoxView> box;
+    };
+    std::map<const AlertView*, Shown> m_boxes;
     // Presented while no window was key, in the order they came.
     std::vector<std::shared_ptr<AlertView>> m_waiting;
 };
