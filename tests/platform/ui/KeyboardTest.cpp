@@ -14,9 +14,11 @@
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/core/Animation.h"
 #include "platform/ui/core/KeyEvent.h"
+#include "platform/headless/HeadlessWebView.h"
 #include "platform/ui/core/Window.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/web/WebView.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -30,9 +32,17 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+// A story is a web page.
 class Story : public ViewController {
 public:
     explicit Story(std::string title) { setTitle(std::move(title)); }
+    std::shared_ptr<WebView> page;
+    void viewDidLoad() override
+    {
+        page = std::make_shared<WebView>(view()->bounds());
+        view()->addSubview(page);
+    }
+    const std::vector<std::string>& scripts() const { return static_cast<HeadlessWebView&>(page->backend()).scripts(); }
 };
 
 // A feed-like list: thirty rows that open a story each, an "Edit" button, a two-way switch in the
@@ -153,6 +163,7 @@ struct App {
         screen->wait(0.5);
     }
     std::string top() { return stack->topViewController()->title().value_or("?"); }
+    Story& story() { return static_cast<Story&>(*stack->topViewController()); }
     View* barButton(const char* side)
     {
         auto* bar = stack->navigationBar().get();
@@ -249,6 +260,14 @@ TEST(Keyboard, KeysDriveAScreen)
          [](App& app) {
              auto& table = *app.list->table;
              EXPECT_DOUBLE_EQ(table.contentOffset().y, table.bounds().height() - 40);
+         }},
+        {"a story's page scrolls by pages too", [](App& app) { app.openStory(); }, "Page_Down space Page_Up",
+         [](App& app) {
+             auto& scripts = app.story().scripts();
+             ASSERT_EQ(scripts.size(), 3u);
+             EXPECT_NE(scripts[0].find("scrollBy(0, Math.max"), std::string::npos) << scripts[0];
+             EXPECT_EQ(scripts[1], scripts[0]);
+             EXPECT_NE(scripts[2].find("scrollBy(0, -Math.max"), std::string::npos) << scripts[2];
          }},
         {"Ctrl+R refreshes the screen on top", nothing, "ctrl+r",
          [](App& app) { EXPECT_EQ(*app.log, Log{"refresh"}); }},

@@ -6,6 +6,7 @@
 #include "platform/ui/core/Application.h"
 #include "platform/ui/drawing/TextLayout.h"
 #include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/web/WebView.h"
 
 #include <algorithm>
 #include <numbers>
@@ -139,20 +140,21 @@ ScrollView* enclosingScrollView(View* view)
     return nullptr;
 }
 
-// The largest scroll view showing under `view`: a screen's list or its page of text.
-void largestScrollView(View& view, ScrollView*& best, double& bestArea)
+// The largest view showing under `view` that scrolls by pages (a scroll view, a web page): a
+// screen's list, its page of text, its story.
+void largestPaged(View& view, View*& best, double& bestArea)
 {
     if (!showsForFocus(view))
         return;
-    if (auto* scrollView = dynamic_cast<ScrollView*>(&view)) {
+    if (dynamic_cast<ScrollView*>(&view) || dynamic_cast<WebView*>(&view)) {
         double area = view.bounds().width() * view.bounds().height();
         if (area > bestArea) {
-            best = scrollView;
+            best = &view;
             bestArea = area;
         }
     }
     for (const auto& subview : view.subviews())
-        largestScrollView(*subview, best, bestArea);
+        largestPaged(*subview, best, bestArea);
 }
 
 } // namespace
@@ -268,11 +270,16 @@ bool Window::sendCommand(KeyCommand command)
 bool Window::scrollByPage(double direction)
 {
     View* scope = focusScope();
-    ScrollView* scrollView = enclosingScrollView(focusedView());
-    if (!scrollView && scope) {
+    View* target = enclosingScrollView(focusedView());
+    if (!target && scope) {
         double area = 0;
-        largestScrollView(*scope, scrollView, area);
+        largestPaged(*scope, target, area);
     }
+    if (auto* page = dynamic_cast<WebView*>(target)) {
+        page->scrollByPage(direction < 0 ? -1 : 1);
+        return true;
+    }
+    auto* scrollView = dynamic_cast<ScrollView*>(target);
     if (!scrollView)
         return false;
     Point offset = scrollView->contentOffset();

@@ -58,7 +58,7 @@ public:
     //      right; with nothing focused the arrows Up and Down pick a list's row;
     //   4. to the screen as a command: Escape cancels an alert or a sheet and otherwise goes back,
     //      as do Alt+Left and BackSpace; Ctrl+R and F5 refresh; Page Up, Page Down and space
-    //      scroll the focused view's scroll view or the screen's.
+    //      scroll the focused view's scroll view, else the screen's largest list or page.
     // False when nobody used it: the backend may pass it on (Tab out of the screen).
     bool sendKeyEvent(const KeyEvent& event);
     // A command for the screen on top, from the focused view up its responder chain, or from the
