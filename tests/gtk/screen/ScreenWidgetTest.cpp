@@ -12,6 +12,7 @@
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/ScreenWidget.h"
+#include "platform/gtk/SignalConnection.h"
 #include "platform/ui/containers/BarButtonItem.h"
 #include "platform/ui/containers/NavigationBar.h"
 #include "platform/ui/containers/NavigationController.h"
@@ -892,6 +893,16 @@ TEST_F(RealInput, AClickMovesTheCaretAndTypingGoesThere)
     // Through the desktop's clipboard and back.
     keys("ctrl+a ctrl+c End ctrl+v");
     EXPECT_TRUE(desktop->runUntil([&] { return field->text() == "OhHello thereOhHello there"; }, 5s)) << field->text();
+
+    // The window's own shortcuts come before the text's: Ctrl+W closes the window.
+    int closeRequests = 0;
+    SignalConnection closing(shown->gtkWindow(), "close-request", G_CALLBACK(+[](GtkWindow*, gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return TRUE; // the test takes the window down itself
+    }), &closeRequests);
+    keys("ctrl+w");
+    EXPECT_TRUE(desktop->runUntil([&] { return closeRequests == 1; }, 5s));
+    EXPECT_EQ(field->text(), "OhHello thereOhHello there");
 }
 
 } // namespace
