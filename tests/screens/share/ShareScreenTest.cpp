@@ -317,6 +317,7 @@ TEST_F(ShareScreenTest, TheTweetText)
 
 // The composed text is edited anywhere in it, as a person edits it: a click at its start puts the
 // caret there, Shift and the arrows select, Ctrl+A takes it all; the counter follows every edit.
+// Escape closes the screen as Cancel does.
 TEST_F(ShareScreenTest, TheComposedTextIsEditedAnywhere)
 {
     auto share = present(MicroblogShareViewController::create(std::string("Bridge opens"), std::string("http://g.example/1")));
@@ -339,8 +340,10 @@ TEST_F(ShareScreenTest, TheComposedTextIsEditedAnywhere)
     screen.type("Mine");
     EXPECT_EQ(message->text(), "Mine");
     EXPECT_EQ(Access::characterCountLabel(*share)->text(), "4");
-    share->cancel();
+    // Escape is the Cancel button: the screen closes.
+    screen.pressKey("Escape");
     screen.wait(0.5);
+    EXPECT_FALSE(root->modalViewController());
 }
 
 // An empty title or address: the "Invalid Data" alert, then the screen closes. An absent one
