@@ -24,7 +24,8 @@ HeadlessClipboard& headlessClipboard()
 
 // What a person does in the text, one step a word: "key:NAME" presses a key, "type:TEXT" types
 // (an input method committing), "mark:TEXT" is an input method composing, "tap:start" and
-// "tap:end" click at the text's start and end, "drag:start-end" drags from one to the other.
+// "tap:end" click at the text's start and end, "double:start" double-clicks the first word,
+// "drag:start-end" drags from one end to the other.
 struct Editing {
     test::Screen screen;
     std::shared_ptr<TextField> field;
@@ -73,6 +74,8 @@ struct Editing {
                 screen->window()->firstResponder()->setMarkedText(argument);
             else if (what == "tap")
                 screen->tap(argument == "start" ? textStart() : textEnd());
+            else if (what == "double")
+                screen->tap(textStart(), 2);
             else if (what == "drag")
                 screen->drag({textStart(), textEnd()}, 0.3);
             else
@@ -118,6 +121,8 @@ TEST(TextEditing, TheCaretTheSelectionAndTheClipboard)
         // Clicks: at the start of the text, and a drag across all of it.
         {"field", "Hello", "tap:start type:A", "AHello", {1, 0}, std::nullopt},
         {"field", "Hello", "drag:start-end type:Bye", "Bye", {3, 0}, std::nullopt},
+        {"field", "Hello world", "double:start type:Bye", "Bye world", {3, 0}, std::nullopt},
+        {"view", "Hello world\nagain", "double:start", "Hello world\nagain", {0, 5}, std::nullopt},
         // An input method's composing shows at the caret; its commit takes the place.
         {"field", "Hello", "key:Home mark:ka", "Hello", {0, 0}, std::nullopt},
         {"field", "Hello", "key:Home mark:ka type:\u304b", "\u304bHello", {3, 0}, std::nullopt},
