@@ -72,12 +72,28 @@ void screenSnapshot(GtkWidget* widget, GtkSnapshot* snapshot)
         owner->snapshot(snapshot);
 }
 
+// Tab arriving from outside the screen (the window's menu button) brings the keyboard in on the
+// screen's first control, Shift+Tab on its last; within the screen the toolkit moves the focus.
+gboolean screenFocus(GtkWidget* widget, GtkDirectionType direction)
+{
+    auto* owner = ownerOf(widget);
+    bool tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
+    if (owner && tab && !gtk_widget_has_focus(widget) && !gtk_widget_get_focus_child(widget)) {
+        gtk_widget_grab_focus(widget);
+        owner->window()->setFocusedView(nullptr);
+        owner->window()->moveFocus(direction == GTK_DIR_TAB_BACKWARD);
+        return TRUE;
+    }
+    return GTK_WIDGET_CLASS(kw_screen_widget_parent_class)->focus(widget, direction);
+}
+
 void kw_screen_widget_class_init(KwScreenWidgetClass* klass)
 {
     G_OBJECT_CLASS(klass)->dispose = screenDispose;
     auto* widgetClass = GTK_WIDGET_CLASS(klass);
     widgetClass->measure = screenMeasure;
     widgetClass->size_allocate = screenSizeAllocate;
+    widgetClass->focus = screenFocus;
     widgetClass->snapshot = screenSnapshot;
 }
 

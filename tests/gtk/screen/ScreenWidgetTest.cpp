@@ -823,9 +823,17 @@ TEST_F(RealInput, TabMovesTheFocusAndTheRingIsDrawn)
     EXPECT_EQ(table.focusedRow(), IndexPath::forRow(1, 0));
     EXPECT_TRUE(isRingColour(paintedColourAt(rowEdge(1))));
     EXPECT_FALSE(isRingColour(paintedColourAt(rowEdge(0))));
-    // Shift+Tab goes back to the bar's button.
+    // Shift+Tab goes back to the bar's button, and from there out of the screen to the window's
+    // menu button; Tab comes back in on the first control.
     keys("shift+Tab");
     EXPECT_EQ(window->focusedView(), stack->navigationBar()->rightItemView().get());
+    keys("shift+Tab");
+    EXPECT_EQ(window->focusedView(), nullptr);
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(shown->gtkWindow()));
+    EXPECT_TRUE(focus && GTK_IS_MENU_BUTTON(gtk_widget_get_ancestor(focus, GTK_TYPE_MENU_BUTTON))) << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
+    keys("Tab");
+    EXPECT_EQ(window->focusedView(), stack->navigationBar()->rightItemView().get());
+    EXPECT_EQ(gtk_root_get_focus(GTK_ROOT(shown->gtkWindow())), screenWidget());
 }
 
 // A story is a web page: after a click into it the page has the keyboard, yet Escape still leaves
