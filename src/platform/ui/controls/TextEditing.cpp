@@ -276,7 +276,8 @@ void TextEditor::paste()
     if (!m_editing)
         return;
     // The text may come later (another program holds the clipboard): it goes where the caret is
-    // then, if the field is still being edited.
+    // then, if the field is still being edited. The editor lives inside its owner: while the
+    // owner is alive, so is the editor.
     std::weak_ptr<View> owner = m_owner.weak_from_this();
     clipboard().readText([owner, this](std::optional<std::string> text) {
         auto alive = owner.lock();

@@ -161,8 +161,11 @@ void largestPaged(View& view, View*& best, double& bestArea)
 
 View* Window::focusScope() const
 {
+    // A small view over everything (a spinner while a movie loads) is no screen of its own.
+    double half = bounds().width() * bounds().height() / 2;
     for (auto it = subviews().rbegin(); it != subviews().rend(); ++it) {
-        if (showsForFocus(**it))
+        Rect frame = (*it)->frame();
+        if (showsForFocus(**it) && frame.width() * frame.height() >= half)
             return it->get();
     }
     return nullptr;

@@ -71,8 +71,8 @@ public:
     // Steps the focus to the next (or previous) focusable view; false, with the focus taken away,
     // when it was at the end.
     bool moveFocus(bool backwards);
-    // What keys act on: the topmost of the window's views that takes touches (an alert, a sheet,
-    // a modal screen, else the root screen's view).
+    // What keys act on: the topmost of the window's views that takes touches and covers most of
+    // it (an alert, a sheet, a modal screen, else the root screen's view).
     View* focusScope() const;
     // The focusable views of the scope in reading order.
     std::vector<View*> focusableViews() const;
