@@ -145,6 +145,21 @@ TEST(TextEditing, TheCaretTheSelectionAndTheClipboard)
     }
 }
 
+// Text an input method composes shows at the caret, the caret after it, as if it were typed there.
+TEST(TextEditing, ComposedTextShowsAtTheCaret)
+{
+    for (std::string kind : {"field", "view"}) {
+        SCOPED_TRACE(kind);
+        Editing composing(kind, "Hello", false);
+        composing.play("key:Home mark:ka");
+        Editing typed(kind, "kaHello", false);
+        typed.play("key:Home key:Right key:Right");
+        auto caret = [](Editing& editing) { return editing.field ? editing.field->caretRect() : editing.textView->caretRect(); };
+        EXPECT_EQ(caret(composing), caret(typed));
+        EXPECT_EQ(composing.text(), "Hello");
+    }
+}
+
 // The keys a field does not use go on to the window: Tab leaves it for the next field.
 TEST(TextEditing, TabMovesBetweenFieldsAndTypingFollows)
 {

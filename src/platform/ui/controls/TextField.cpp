@@ -254,8 +254,9 @@ void TextField::endTracking(const Touch& touch)
 std::string TextField::layoutText() const
 {
     std::string shown = displayedText();
-    if (!m_editor.markedText().empty())
-        shown.insert(layoutIndex(m_editor.caret()), m_editor.markedText());
+    // At the caret, which layoutIndex() puts after the composed text.
+    if (std::size_t marked = m_editor.markedText().size())
+        shown.insert(layoutIndex(m_editor.caret()) - marked, m_editor.markedText());
     return shown;
 }
 
