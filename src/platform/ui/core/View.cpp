@@ -617,7 +617,10 @@ void View::drawFocusRingIfFocused(GraphicsContext& context)
     Rect ring = focusRingRect().insetBy(focusRingWidth / 2 + 0.5, focusRingWidth / 2 + 0.5);
     if (ring.isEmpty())
         return;
-    context.strokeRoundedRect(ring, std::min(5.0, ring.height() / 2), focusRingColour(), focusRingWidth);
+    // A light edge under the blue keeps the ring visible on the blue of a chosen segment or a bar.
+    double radius = std::min(5.0, ring.height() / 2);
+    context.strokeRoundedRect(ring, radius, Colour::white(1, 0.85), focusRingWidth + 2);
+    context.strokeRoundedRect(ring, radius, focusRingColour(), focusRingWidth);
 }
 
 void View::render(GraphicsContext& context, const Rect& dirty)
