@@ -46,6 +46,7 @@ public:
     void wait(double seconds) override { m_control.wait(seconds); }
     void rotate(kw::InterfaceOrientation orientation) override { m_control.rotate(orientation); }
     void type(std::string_view text) override { m_control.type(text); }
+    void key(const kw::KeyEvent& key) override { m_control.key(key); }
     kw::Result<std::filesystem::path> shot(const std::string& name) override
     {
         auto path = m_out / (name + ".png");

@@ -106,6 +106,7 @@ public:
     void wait(double seconds) override { m_screen.wait(seconds); }
     void rotate(InterfaceOrientation orientation) override { m_screen.rotate(orientation); }
     void type(std::string_view text) override { m_screen.type(text); }
+    void key(const KeyEvent& key) override { m_screen.pressKey(key); }
     Result<std::filesystem::path> shot(const std::string& name) override
     {
         auto path = m_options.out / (name + ".png");

@@ -210,6 +210,15 @@ Result<std::vector<Step>> parseSteps(std::string_view text)
             step.text = std::string(line.substr(start));
             if (step.text.empty())
                 return fail("type needs the text to type");
+        } else if (command == "key") {
+            step.kind = Step::Kind::Key;
+            if (!parser.expectCount(1, "NAME, the key (Escape, Tab, shift+Tab, ctrl+Left...)"))
+                return fail(parser.error);
+            auto key = KeyEvent::parse(parser.arguments[0]);
+            if (!key)
+                return fail("key: '" + std::string(parser.arguments[0]) +
+                            "' is not a key (a GDK key name such as Escape, Tab, Down, Page_Down, F5 or a, after any of ctrl+, shift+, alt+)");
+            step.key = *key;
         } else if (command == "shot") {
             step.kind = Step::Kind::Shot;
             if (!parser.expectCount(1, "NAME, the picture's name"))
@@ -225,7 +234,7 @@ Result<std::vector<Step>> parseSteps(std::string_view text)
                 return fail("shot: " + name + ".png is already written by line " + std::to_string(earlier->second));
             step.text = name;
         } else {
-            return fail("unknown step '" + std::string(command) + "' (the steps are tab, tap, drag, wait, rotate, type and shot)");
+            return fail("unknown step '" + std::string(command) + "' (the steps are tab, tap, drag, wait, rotate, type, key and shot)");
         }
         steps.push_back(std::move(step));
     }
@@ -276,6 +285,9 @@ Status playSteps(const std::vector<Step>& steps, StepDriver& driver, const std::
             break;
         case Step::Kind::Type:
             driver.type(step.text);
+            break;
+        case Step::Kind::Key:
+            driver.key(step.key);
             break;
         case Step::Kind::Shot: {
             auto written = driver.shot(step.text);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Result.h"
 #include "platform/ui/core/Geometry.h"
+#include "platform/ui/core/KeyEvent.h"
 #include "platform/ui/core/Orientation.h"
 
 #include <filesystem>
@@ -23,11 +24,13 @@ class AppLauncher;
 //   wait MS                    let MS milliseconds pass (timers, animations, downloads run)
 //   rotate left|right|portrait the device lies on its left or right side, or stands upright
 //   type TEXT                  type TEXT (everything after "type ") into the focused field
+//   key NAME                   press a key by its GDK name, with any modifiers joined by '+':
+//                              key Tab, key shift+Tab, key Escape, key ctrl+Left, key ctrl+a
 //   shot NAME                  write the screen as NAME.png into the output folder
 //
 // Blank lines and lines starting with # are skipped.
 struct Step {
-    enum class Kind { Tab, Tap, Drag, Wait, Rotate, Type, Shot };
+    enum class Kind { Tab, Tap, Drag, Wait, Rotate, Type, Key, Shot };
 
     Kind kind = Kind::Wait;
     int line = 0;          // 1-based line in the file, for messages
@@ -37,6 +40,7 @@ struct Step {
     double seconds = 0;    // wait, drag
     InterfaceOrientation orientation = InterfaceOrientation::Portrait;
     std::string text;      // type: the text; shot: the picture's name
+    KeyEvent key;          // key
 };
 
 // The steps of a whole file, or the first mistake as "line N: what is wrong". Nothing runs
@@ -60,6 +64,7 @@ public:
     virtual void wait(double seconds) = 0;
     virtual void rotate(InterfaceOrientation orientation) = 0;
     virtual void type(std::string_view text) = 0;
+    virtual void key(const KeyEvent& key) = 0;
     // Writes the screen as `name`.png; the path written, or why not.
     virtual Result<std::filesystem::path> shot(const std::string& name) = 0;
     // False once the app has gone (the user closed the window): the rest is not played.

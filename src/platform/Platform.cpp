@@ -36,8 +36,8 @@ Platform::Platform(Facilities facilities)
 {
     if (!m_facilities.runLoop || !m_facilities.reachability || !m_facilities.alertPresenter || !m_facilities.urlOpener
         || !m_facilities.webViews || !m_facilities.moviePlayers || !m_facilities.analytics
-        || !m_facilities.mailComposer)
-        fail("a platform needs a run loop, a reachability service, an alert presenter, a URL opener, web views, movie players, analytics and a mail composer");
+        || !m_facilities.mailComposer || !m_facilities.clipboard)
+        fail("a platform needs a run loop, a reachability service, an alert presenter, a URL opener, web views, movie players, analytics, a mail composer and a clipboard");
 }
 
 std::shared_ptr<Platform> Platform::current()

@@ -5,6 +5,7 @@
 namespace kw {
 
 class AlertPresenter;
+class Clipboard;
 class Analytics;
 class MailComposer;
 class Reachability;
@@ -30,6 +31,7 @@ public:
         std::shared_ptr<MoviePlayerProvider> moviePlayers;
         std::shared_ptr<Analytics> analytics;
         std::shared_ptr<MailComposer> mailComposer;
+        std::shared_ptr<Clipboard> clipboard;
     };
 
     // Every facility must be given.
@@ -47,6 +49,7 @@ public:
     const std::shared_ptr<MoviePlayerProvider>& moviePlayers() const { return m_facilities.moviePlayers; }
     const std::shared_ptr<Analytics>& analytics() const { return m_facilities.analytics; }
     const std::shared_ptr<MailComposer>& mailComposer() const { return m_facilities.mailComposer; }
+    const std::shared_ptr<Clipboard>& clipboard() const { return m_facilities.clipboard; }
 
     // The installed platform. Asking before an entry point installed one is a programming error:
     // the process stops with a message saying so.

@@ -88,6 +88,27 @@ $work/played/chatter-landscape.png" ] || fail "steps: printed $(cat "$work/out")
 [ "$($png size "$work/played/chatter-landscape.png")" = "960 640" ] || fail "steps: the turned picture is not landscape"
 [ -e "$work/played/01-News.png" ] && fail "steps: the per-tab pictures were written too"
 
+# Keys as a person presses them: Down rings the list's first story (the ring runs down the row's
+# left edge), Return opens the story, Escape comes back to the list as it was.
+cat >"$work/key-steps" <<'STEPS'
+shot plain
+key Down
+shot ringed
+key Return
+wait 800
+shot story
+key Escape
+wait 800
+shot back
+STEPS
+"$kitewing" snapshot "$work/demo" --out "$work/keys" --data-dir "$work/data" --steps "$work/key-steps" --scale 2 >/dev/null 2>"$work/err" \
+  || fail "key steps: exit status $?: $(cat "$work/err")"
+$png near "$work/keys/plain.png" 53 132 228 30 0 140 10 860 && fail "key steps: a focus ring before any key"
+$png near "$work/keys/ringed.png" 53 132 228 30 0 140 10 860 || fail "key steps: Down drew no focus ring on the list"
+different() { python3 -c 'import sys; sys.exit(0 if max(map(float, sys.argv[1].split())) > 3 else 1)' "$($png diff "$1" "$2")"; }
+different "$work/keys/plain.png" "$work/keys/story.png" || fail "key steps: Return opened no story"
+different "$work/keys/plain.png" "$work/keys/back.png" && fail "key steps: Escape did not come back to the list"
+
 # refused EXIT PATTERN ARGUMENT...: the run fails with that status, its last line on standard
 # error matching the pattern, and writes no picture.
 refused() {
@@ -128,6 +149,8 @@ bad "wait -1"                "out of range"
 bad "rotate upside"          "'upside' is not left, right or portrait"
 bad "tab 0"                  "'0' is not a tab number"
 bad "type"                   "type needs the text"
+bad "key"                    "key needs NAME"
+bad "key hyper+x"            "'hyper\\+x' is not a key"
 bad "shot ../escape"         "cannot name a picture"
 bad "shot first"             "first.png is already written by line 1"
 printf 'tab 1\n# fine so far\n\ntab 5\n' >"$work/bad-steps"

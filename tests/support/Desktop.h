@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "platform/device/Reachability.h"
+#include "platform/gtk/GtkClipboard.h"
 #include "platform/gtk/GtkRunLoop.h"
 #include "platform/headless/HeadlessAlertPresenter.h"
 #include "platform/headless/HeadlessAnalytics.h"
@@ -50,6 +51,7 @@ public:
             choices.moviePlayers ? choices.moviePlayers : std::make_shared<HeadlessMoviePlayerProvider>(),
             std::make_shared<HeadlessAnalytics>(),
             std::make_shared<HeadlessMailComposer>(),
+            std::make_shared<GtkClipboard>(),
         };
         m_previous = Platform::install(std::make_shared<Platform>(std::move(facilities)));
     }

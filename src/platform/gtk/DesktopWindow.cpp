@@ -25,6 +25,7 @@ const std::vector<MenuAction>& menuActions()
         {"zoom-in", "Zoom In", &DesktopWindow::zoomIn, {"<Control>plus", "<Control>equal", "<Control>KP_Add"}},
         {"zoom-out", "Zoom Out", &DesktopWindow::zoomOut, {"<Control>minus", "<Control>KP_Subtract"}},
         {"actual-size", "Actual Size", &DesktopWindow::actualSize, {"<Control>0", "<Control>KP_0"}},
+        {"close", "Close", &DesktopWindow::close, {"<Control>w", "<Control>q"}},
     };
     return actions;
 }
@@ -37,20 +38,6 @@ void onAction(GSimpleAction* action, GVariant*, gpointer data)
         if (g_strcmp0(entry.name, name) == 0)
             (window->*entry.run)();
     }
-}
-
-// Quarter turns, counter-clockwise.
-constexpr InterfaceOrientation turnsLeft[] = {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeLeft,
-                                              InterfaceOrientation::PortraitUpsideDown, InterfaceOrientation::LandscapeRight};
-
-InterfaceOrientation turned(InterfaceOrientation from, int quarters)
-{
-    int index = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (turnsLeft[i] == from)
-            index = i;
-    }
-    return turnsLeft[((index + quarters) % 4 + 4) % 4];
 }
 
 constexpr double zoomStep = 1.25;
@@ -94,6 +81,9 @@ DesktopWindow::DesktopWindow(std::shared_ptr<Window> window, const std::string& 
         }
     }
     gtk_widget_insert_action_group(gtkWindow, "win", G_ACTION_GROUP(actions));
+    // On the way down to the focused widget: a page with the keyboard never sees them, so the
+    // window turns, zooms and closes wherever the focus is.
+    gtk_event_controller_set_propagation_phase(shortcuts, GTK_PHASE_CAPTURE);
     gtk_widget_add_controller(gtkWindow, shortcuts);
 
     auto* header = gtk_header_bar_new();
@@ -144,12 +134,18 @@ void DesktopWindow::present()
 
 void DesktopWindow::rotateLeft()
 {
-    Application::shared().setDeviceOrientation(turned(Application::shared().deviceOrientation(), 1));
+    Application::shared().setDeviceOrientation(turnedLeft(Application::shared().deviceOrientation(), 1));
 }
 
 void DesktopWindow::rotateRight()
 {
-    Application::shared().setDeviceOrientation(turned(Application::shared().deviceOrientation(), -1));
+    Application::shared().setDeviceOrientation(turnedLeft(Application::shared().deviceOrientation(), -1));
+}
+
+void DesktopWindow::close()
+{
+    // As the title bar's close button: whoever watches close-request hears of it.
+    gtk_window_close(GTK_WINDOW(m_gtkWindow.get()));
 }
 
 void DesktopWindow::zoomIn()

@@ -19,9 +19,10 @@ class ScreenWidget;
 class Window;
 
 // The app's desktop window: the phone's screen at its size times the zoom, never resizable
-// beyond it, with a menu and shortcuts to turn the device (Ctrl+Left, Ctrl+Right) and zoom
-// (Ctrl+plus, Ctrl+minus, Ctrl+0). Inside a GtkApplication it is an application window, whose
-// closing ends the application.
+// beyond it, with a menu and shortcuts to turn the device (Ctrl+Left, Ctrl+Right), zoom
+// (Ctrl+plus, Ctrl+minus, Ctrl+0) and close (Ctrl+W, Ctrl+Q). The shortcuts are the window's
+// before any widget's, so they work with the focus in a page too. Inside a GtkApplication it is
+// an application window, whose closing ends the application.
 class DesktopWindow {
 public:
     DesktopWindow(std::shared_ptr<Window> window, const std::string& title, _GtkApplication* application = nullptr);
@@ -39,6 +40,7 @@ public:
     void zoomIn();
     void zoomOut();
     void actualSize();
+    void close();
 
     // What a picture shows: the whole window with its title bar, or only the phone's screen.
     enum class CaptureArea { Window, Screen };

@@ -5,6 +5,7 @@
 #include "platform/device/SystemURLOpener.h"
 #include "platform/gtk/DesktopNoise.h"
 #include "platform/gtk/DesktopWindow.h"
+#include "platform/gtk/GtkClipboard.h"
 #include "platform/gtk/GtkMoviePlayer.h"
 #include "platform/gtk/GtkRunLoop.h"
 #include "platform/gtk/GtkWebView.h"
@@ -44,6 +45,7 @@ std::shared_ptr<Platform> createGtkPlatform()
         createGtkMoviePlayerProvider(),
         std::make_shared<HTTPAnalytics>(),
         std::make_shared<SystemMailComposer>(urlOpener),
+        std::make_shared<GtkClipboard>(),
     });
 }
 
@@ -129,6 +131,27 @@ public:
         if (focusInNative() && serverKeys(text))
             return;
         m_run.desktop->screen().textCommitted(text);
+    }
+
+    void key(const KeyEvent& key) override
+    {
+        if (!isOpen() || serverKey(key))
+            return;
+        // No display server to press it through: the screen's own handlers, as GTK would call
+        // them (the window's shortcuts are then not heard).
+        guint keyval = gdk_keyval_from_name(key.name.c_str());
+        if (keyval == GDK_KEY_VoidSymbol)
+            return;
+        guint state = 0;
+        if (key.modifiers & KeyModifierShift)
+            state |= GDK_SHIFT_MASK;
+        if (key.modifiers & KeyModifierControl)
+            state |= GDK_CONTROL_MASK;
+        if (key.modifiers & KeyModifierAlt)
+            state |= GDK_ALT_MASK;
+        auto& screen = m_run.desktop->screen();
+        if (!screen.keyCaptured(keyval, state))
+            screen.keyPressed(keyval, state);
     }
 
     bool writeScreenPNG(const std::filesystem::path& path) override
@@ -237,17 +260,7 @@ private:
             bool shift = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
             keys.push_back({code, shift});
         }
-        // Keys go to the display's input focus: without a window manager (Xvfb) nobody gives it
-        // to the window, so take it as a window manager would on a click.
-        ::Window focused = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focused, &revert);
-        ::Window own = gdk_x11_surface_get_xid(surface);
-        if (focused != own) {
-            XSetInputFocus(display, own, RevertToParent, CurrentTime);
-            XFlush(display);
-            wait(0.05);
-        }
+        takeServerFocus(display, surface);
         KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
         for (const Key& key : keys) {
             if (key.shift)
@@ -262,6 +275,67 @@ private:
         return true;
 #else
         (void)text;
+        return false;
+#endif
+    }
+
+#ifdef GDK_WINDOWING_X11
+    // Keys go to the display's input focus: without a window manager (Xvfb) nobody gives it to
+    // the window, so take it as a window manager would on a click.
+    void takeServerFocus(Display* display, GdkSurface* surface)
+    {
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        ::Window own = gdk_x11_surface_get_xid(surface);
+        if (focused != own) {
+            XSetInputFocus(display, own, RevertToParent, CurrentTime);
+            XFlush(display);
+            wait(0.05);
+        }
+    }
+#endif
+
+    // Presses `key` with its modifiers on the X server's keyboard (XTest); false where that
+    // cannot be done or the keyboard map has no such key.
+    bool serverKey(const KeyEvent& key)
+    {
+#ifdef GDK_WINDOWING_X11
+        auto [display, surface] = xtestSurface();
+        if (!display)
+            return false;
+        KeySym symbol = XStringToKeysym(key.name.c_str());
+        KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+        if (!code)
+            return false;
+        std::vector<KeyCode> held;
+        auto hold = [&](std::uint32_t modifier, KeySym modifierSymbol) {
+            if (key.modifiers & modifier) {
+                if (KeyCode modifierCode = XKeysymToKeycode(display, modifierSymbol))
+                    held.push_back(modifierCode);
+            }
+        };
+        hold(KeyModifierControl, XK_Control_L);
+        hold(KeyModifierAlt, XK_Alt_L);
+        hold(KeyModifierSuper, XK_Super_L);
+        // A symbol on the shifted level of its key (plus, a capital) needs Shift too.
+        bool shifted = (key.modifiers & KeyModifierShift) || XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+        if (shifted) {
+            if (KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L))
+                held.push_back(shiftCode);
+        }
+        takeServerFocus(display, surface);
+        for (KeyCode modifier : held)
+            XTestFakeKeyEvent(display, modifier, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        for (auto it = held.rbegin(); it != held.rend(); ++it)
+            XTestFakeKeyEvent(display, *it, False, CurrentTime);
+        XFlush(display);
+        wait(0.05);
+        return true;
+#else
+        (void)key;
         return false;
 #endif
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/ui/core/Geometry.h"
+#include "platform/ui/core/KeyEvent.h"
 #include "platform/ui/core/Orientation.h"
 
 #include <filesystem>
@@ -37,6 +38,9 @@ public:
     virtual void wait(double seconds) = 0;
     virtual void rotate(InterfaceOrientation orientation) = 0;
     virtual void type(std::string_view text) = 0;
+    // Presses a key with its modifiers, through the display server as a person's keyboard does
+    // where it can (X11), so the window's own shortcuts and a focused page hear it too.
+    virtual void key(const KeyEvent& key) = 0;
     // The phone's screen (not the window's title bar) as a PNG, taken after the next paint.
     virtual bool writeScreenPNG(const std::filesystem::path& path) = 0;
     // False once the user closed the window.

@@ -72,12 +72,28 @@ void screenSnapshot(GtkWidget* widget, GtkSnapshot* snapshot)
         owner->snapshot(snapshot);
 }
 
+// Tab arriving from outside the screen (the window's menu button) brings the keyboard in on the
+// screen's first control, Shift+Tab on its last; within the screen the toolkit moves the focus.
+gboolean screenFocus(GtkWidget* widget, GtkDirectionType direction)
+{
+    auto* owner = ownerOf(widget);
+    bool tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
+    if (owner && tab && !gtk_widget_has_focus(widget) && !gtk_widget_get_focus_child(widget)) {
+        gtk_widget_grab_focus(widget);
+        owner->window()->setFocusedView(nullptr);
+        owner->window()->moveFocus(direction == GTK_DIR_TAB_BACKWARD);
+        return TRUE;
+    }
+    return GTK_WIDGET_CLASS(kw_screen_widget_parent_class)->focus(widget, direction);
+}
+
 void kw_screen_widget_class_init(KwScreenWidgetClass* klass)
 {
     G_OBJECT_CLASS(klass)->dispose = screenDispose;
     auto* widgetClass = GTK_WIDGET_CLASS(klass);
     widgetClass->measure = screenMeasure;
     widgetClass->size_allocate = screenSizeAllocate;
+    widgetClass->focus = screenFocus;
     widgetClass->snapshot = screenSnapshot;
 }
 
@@ -258,10 +274,33 @@ gboolean onKeyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierTy
     return owner && owner->keyPressed(keyval, state);
 }
 
+gboolean onKeyCaptured(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer widget)
+{
+    auto* owner = ownerOf(widget);
+    return owner && owner->keyCaptured(keyval, state);
+}
+
 void onCommit(GtkIMContext*, const char* text, gpointer widget)
 {
     if (auto* owner = ownerOf(widget))
         owner->textCommitted(text ? text : "");
+}
+
+void onPreeditChanged(GtkIMContext* context, gpointer widget)
+{
+    auto* owner = ownerOf(widget);
+    if (!owner)
+        return;
+    char* text = nullptr;
+    gtk_im_context_get_preedit_string(context, &text, nullptr, nullptr);
+    owner->preeditChanged(text ? text : "");
+    g_free(text);
+}
+
+void onPreeditEnd(GtkIMContext*, gpointer widget)
+{
+    if (auto* owner = ownerOf(widget))
+        owner->preeditChanged({});
 }
 
 void onFocusEnter(GtkEventControllerFocus*, gpointer widget)
@@ -327,6 +366,12 @@ ScreenWidget::ScreenWidget(std::shared_ptr<Window> window)
     m_inputMethod = GRef<GtkIMContext>::adopt(gtk_im_multicontext_new());
     gtk_im_context_set_client_widget(m_inputMethod.get(), m_widget.get());
     m_commit = SignalConnection(m_inputMethod.get(), "commit", G_CALLBACK(onCommit), self);
+    m_preeditChanged = SignalConnection(m_inputMethod.get(), "preedit-changed", G_CALLBACK(onPreeditChanged), self);
+    m_preeditEnd = SignalConnection(m_inputMethod.get(), "preedit-end", G_CALLBACK(onPreeditEnd), self);
+    m_captureKey = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(m_captureKey, GTK_PHASE_CAPTURE);
+    g_signal_connect_object(m_captureKey, "key-pressed", G_CALLBACK(onKeyCaptured), self, GConnectFlags(0));
+    gtk_widget_add_controller(m_widget.get(), m_captureKey);
     m_key = gtk_event_controller_key_new();
     gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(m_key), m_inputMethod.get());
     g_signal_connect_object(m_key, "key-pressed", G_CALLBACK(onKeyPressed), self, GConnectFlags(0));
@@ -349,6 +394,8 @@ ScreenWidget::~ScreenWidget()
     m_input->cancelAll();
     reinterpret_cast<KwScreenWidget*>(m_widget.get())->owner = nullptr;
     m_commit.reset();
+    m_preeditChanged.reset();
+    m_preeditEnd.reset();
     gtk_im_context_set_client_widget(m_inputMethod.get(), nullptr);
     for (const auto& child : m_children) {
         if (gtk_widget_get_parent(child.get()) == m_widget.get())
@@ -638,26 +685,73 @@ void ScreenWidget::textCommitted(std::string_view text)
 {
     if (m_window->firstResponder() && !text.empty())
         m_window->keyboardInsertText(text);
+    placeInputMethod();
+}
+
+void ScreenWidget::preeditChanged(std::string_view text)
+{
+    if (Responder* responder = m_window->firstResponder())
+        responder->setMarkedText(text);
+}
+
+KeyEvent ScreenWidget::keyEvent(unsigned keyval, unsigned modifiers)
+{
+    KeyEvent event;
+    // Shift+Tab arrives as the keyboard's left tab; a shifted letter as its capital.
+    if (keyval == GDK_KEY_ISO_Left_Tab)
+        keyval = GDK_KEY_Tab;
+    const char* name = gdk_keyval_name(gdk_keyval_to_lower(keyval));
+    event.name = name ? name : "";
+    if (modifiers & GDK_SHIFT_MASK)
+        event.modifiers |= KeyModifierShift;
+    if (modifiers & GDK_CONTROL_MASK)
+        event.modifiers |= KeyModifierControl;
+    if (modifiers & GDK_ALT_MASK)
+        event.modifiers |= KeyModifierAlt;
+    if (modifiers & GDK_SUPER_MASK)
+        event.modifiers |= KeyModifierSuper;
+    return event;
+}
+
+bool ScreenWidget::keyCaptured(unsigned keyval, unsigned modifiers)
+{
+    KeyEvent event = keyEvent(keyval, modifiers);
+    if (gtk_widget_get_focus_child(m_widget.get())) {
+        // A page has the keyboard: it keeps its keys, but not the way out of it.
+        if (event.is("Escape"))
+            return m_window->sendCommand(KeyCommand::Cancel);
+        if (event.is("Left", KeyModifierAlt))
+            return m_window->sendCommand(KeyCommand::Back);
+        if (event.is("r", KeyModifierControl) || event.is("F5"))
+            return m_window->sendCommand(KeyCommand::Refresh);
+        return false;
+    }
+    if (m_window->firstResponder())
+        return false;
+    bool used = m_window->sendKeyEvent(event);
+    placeInputMethod();
+    return used;
 }
 
 bool ScreenWidget::keyPressed(unsigned keyval, unsigned modifiers)
 {
+    // Without text being edited, the capture phase had the key already.
     if (!m_window->firstResponder())
         return false;
-    if (modifiers & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK))
-        return false;
-    switch (keyval) {
-    case GDK_KEY_BackSpace:
-        m_window->keyboardDeleteBackward();
-        return true;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-        m_window->keyboardReturn();
-        return true;
-    default:
-        return false;
-    }
+    bool used = m_window->sendKeyEvent(keyEvent(keyval, modifiers));
+    placeInputMethod();
+    return used;
+}
+
+void ScreenWidget::placeInputMethod()
+{
+    Responder* responder = m_window->firstResponder();
+    auto caret = responder ? responder->caretRectInWindow() : std::nullopt;
+    if (!caret)
+        return;
+    GdkRectangle area{int(caret->x() * m_zoom), int(caret->y() * m_zoom), std::max(1, int(caret->width() * m_zoom)),
+                      std::max(1, int(caret->height() * m_zoom))};
+    gtk_im_context_set_cursor_location(m_inputMethod.get(), &area);
 }
 
 bool ScreenWidget::nativeChildAt(double x, double y) const

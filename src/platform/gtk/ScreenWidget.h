@@ -3,6 +3,7 @@
 #include "platform/gtk/GRef.h"
 #include "platform/gtk/SignalConnection.h"
 #include "platform/ui/core/Geometry.h"
+#include "platform/ui/core/KeyEvent.h"
 
 #include <cstdint>
 #include <map>
@@ -74,8 +75,19 @@ public:
     void pointerAt(double x, double y);
     bool scrollAtPointer(double dx, double dy, bool wheel);
     void textCommitted(std::string_view text);
-    // True when the key was used.
+    // The input method's text being composed changed (empty when it ended).
+    void preeditChanged(std::string_view text);
+    // Keys reach the screen twice. First on their way down to the focused widget (capture), where
+    // the screen takes what is its own wherever the focus is: with the focus in a native (a page)
+    // only the screen's commands (Escape, Alt+Left back, Ctrl+R or F5 refresh), otherwise every
+    // key while no text is being edited, before the input method could make text of it. Then,
+    // while text is edited, after the input method (keyPressed): the keys it did not turn into
+    // text. True when the key was used.
+    bool keyCaptured(unsigned keyval, unsigned modifiers);
     bool keyPressed(unsigned keyval, unsigned modifiers);
+    // A GDK key as the toolkit names it.
+    static KeyEvent keyEvent(unsigned keyval, unsigned modifiers);
+    _GtkEventController* captureKeyController() const { return m_captureKey; }
 
     // Whether a native child of the widget is what lies at (x, y), with nothing of the tree drawn
     // over it there: input there is the page's.
@@ -116,6 +128,8 @@ private:
     // window as it watches a native.
     std::shared_ptr<Touch> observedTouch(Point location, double now) const;
     void displayRequested();
+    // Tells the input method where the caret is, for its candidates.
+    void placeInputMethod();
     // The natives in the tree now, in painter order; children added and removed to match.
     void syncNatives();
     bool isChild(_GtkWidget* widget) const;
@@ -132,9 +146,12 @@ private:
     // Where the pointer is over the widget (widget pixels), for the wheel.
     std::optional<Point> m_pointer;
     _GtkEventController* m_key = nullptr;
+    _GtkEventController* m_captureKey = nullptr;
     _GtkEventController* m_focus = nullptr;
     GRef<_GtkIMContext> m_inputMethod;
     SignalConnection m_commit;
+    SignalConnection m_preeditChanged;
+    SignalConnection m_preeditEnd;
     double m_zoom = 1;
     Size m_requestedSize;
     std::uint64_t m_snapshots = 0;

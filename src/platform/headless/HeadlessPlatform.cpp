@@ -1,6 +1,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 
 #include "platform/headless/HeadlessAnalytics.h"
+#include "platform/headless/HeadlessClipboard.h"
 #include "platform/headless/HeadlessMoviePlayer.h"
 #include "platform/headless/HeadlessWebView.h"
 
@@ -20,7 +21,8 @@ HeadlessPlatform::HeadlessPlatform(std::shared_ptr<HeadlessRunLoop> runLoop, std
                                    std::shared_ptr<HeadlessAlertPresenter> alerts, std::shared_ptr<HeadlessURLOpener> urlOpener,
                                    std::shared_ptr<Analytics> analytics, std::shared_ptr<HeadlessMailComposer> mailComposer)
     : Platform(Facilities { runLoop, std::move(reachability), alerts, urlOpener, std::make_shared<HeadlessWebViewProvider>(),
-                            std::make_shared<HeadlessMoviePlayerProvider>(), std::move(analytics), mailComposer })
+                            std::make_shared<HeadlessMoviePlayerProvider>(), std::move(analytics), mailComposer,
+                            std::make_shared<HeadlessClipboard>() })
     , m_runLoop(std::move(runLoop))
     , m_alerts(std::move(alerts))
     , m_urlOpener(std::move(urlOpener))

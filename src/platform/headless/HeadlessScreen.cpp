@@ -209,4 +209,21 @@ void HeadlessScreen::pressReturn()
     settle();
 }
 
+bool HeadlessScreen::pressKey(const KeyEvent& key)
+{
+    bool used = true;
+    if (key.is("Left", KeyModifierControl) || key.is("Right", KeyModifierControl))
+        Application::shared().setDeviceOrientation(turnedLeft(Application::shared().deviceOrientation(), key.name == "Left" ? 1 : -1));
+    else
+        used = m_window->sendKeyEvent(key);
+    settle();
+    return used;
+}
+
+bool HeadlessScreen::pressKey(std::string_view key)
+{
+    auto parsed = KeyEvent::parse(key);
+    return parsed && pressKey(*parsed);
+}
+
 } // namespace kw

@@ -55,6 +55,11 @@ public:
     void type(std::string_view text);
     void deleteBackward();
     void pressReturn();
+    // A key as a person presses it ("Tab", "shift+Tab", "ctrl+a": see KeyEvent::parse): the
+    // window's own shortcuts first (Ctrl+Left and Ctrl+Right turn the device, as the desktop
+    // window does), then the window's keys. True when something used it.
+    bool pressKey(const KeyEvent& key);
+    bool pressKey(std::string_view key);
 
     // Lets the run loop's clock move on by `seconds`, running what falls due.
     void wait(double seconds);

@@ -313,6 +313,14 @@ void WebpageViewController::reload()
     m_webpageView->reload();
 }
 
+bool WebpageViewController::performCommand(KeyCommand command)
+{
+    if (command != KeyCommand::Refresh || !m_webpageView)
+        return ViewController::performCommand(command);
+    reload();
+    return true;
+}
+
 void WebpageViewController::openInExternalBrowser()
 {
     Application::shared().openURL(shownAddress());

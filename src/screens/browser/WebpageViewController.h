@@ -76,6 +76,8 @@ public:
     void goBack();
     void goForward();
     void reload();
+    // Ctrl+R and F5 reload the page as the toolbar's button does.
+    bool performCommand(KeyCommand command) override;
     void openInExternalBrowser();
     void actionButtonTapped();
 

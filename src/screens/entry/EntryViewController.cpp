@@ -279,6 +279,12 @@ void EntryViewController::viewWillDisappear(bool animated)
     }
     if (m_webView)
         m_webView->stopLoading();
+    // A story left with its bar slid away (Escape from the keyboard, another tab) gives the bar
+    // back to the screen below.
+    if (m_navBarFrameIsHidden) {
+        m_navBarFrameIsHidden = false;
+        slideNavigationBar(false);
+    }
 }
 
 void EntryViewController::resize()

@@ -218,6 +218,18 @@ void FeedViewController::refreshEntries()
     Application::shared().setNetworkActivityIndicatorVisible(true);
 }
 
+bool FeedViewController::performCommand(KeyCommand command)
+{
+    if (command != KeyCommand::Refresh || !isViewLoaded() || !m_internalScrollView)
+        return MasterController::performCommand(command);
+    if (!m_reloading) {
+        // Pulled to the threshold and let go.
+        m_internalScrollView->setContentOffset({m_internalScrollView->contentOffset().x, pullThreshold});
+        scrollViewDidEndDragging(*m_internalScrollView, false);
+    }
+    return true;
+}
+
 void FeedViewController::feedParserStartedCallback(FeedParser&)
 {
     KW_LOG("started feed parsing");

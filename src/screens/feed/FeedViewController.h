@@ -63,6 +63,8 @@ public:
 
     // Starts a fetch (nothing without connectivity).
     void refreshEntries();
+    // Ctrl+R or F5 refreshes the list the way a pull does, header and all.
+    bool performCommand(KeyCommand command) override;
     void hideProgressBar();
     void resetRefreshHeader();
     // Lays the screen out for the device's orientation; FeedTableViewController sizes its list

@@ -140,6 +140,14 @@ void ShareViewController::cancel()
     close();
 }
 
+bool ShareViewController::performCommand(KeyCommand command)
+{
+    if (command != KeyCommand::Cancel)
+        return ViewController::performCommand(command);
+    cancel();
+    return true;
+}
+
 void ShareViewController::showAlert(std::string title, std::string message)
 {
     m_alert = AlertView::create(std::move(title), std::move(message),

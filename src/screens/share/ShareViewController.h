@@ -58,6 +58,8 @@ public:
     // Button actions: posts the message as the service does; closes the screen.
     virtual void send() = 0;
     void cancel();
+    // Escape closes the screen as its Cancel button does.
+    bool performCommand(KeyCommand command) override;
 
     void loadView() override;
     void viewDidLoad() override;

@@ -12,6 +12,10 @@
 #include "platform/gtk/GtkPlatform.h"
 #include "platform/gtk/GtkWebView.h"
 #include "platform/gtk/ScreenWidget.h"
+#include "platform/gtk/SignalConnection.h"
+#include "platform/ui/containers/BarButtonItem.h"
+#include "platform/ui/containers/NavigationBar.h"
+#include "platform/ui/containers/NavigationController.h"
 #include "platform/ui/containers/ViewController.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
@@ -26,12 +30,14 @@
 #include "screens/common/SnoopWindow.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -705,6 +711,206 @@ TEST_F(WatchedPage, ARealClickIsThePagesAndTheWindowHearsIt)
     EXPECT_TRUE(desktop->runUntil([&] { return heard[SnoopWindow::singleTapNotification] == 1; }, 2s));
     desktop->runFor(700ms);
     EXPECT_EQ(heard[SnoopWindow::autoHideNavBarNotification], 0);
+}
+
+// Real keys and clicks through the X server (xdotool), as a person's come: the window's input
+// focus, GTK's focus among its widgets, the input method and the capture phase all take part.
+class RealInput : public DesktopScreen {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "xdotool is not installed";
+        DesktopScreen::SetUp();
+        if (IsSkipped())
+            return;
+        // Real pages, for the keys a page would otherwise keep.
+        desktop.reset();
+        desktop = std::make_unique<test::Desktop>(test::Desktop::Choices{.webViews = createGtkWebViewProvider()});
+    }
+    void showTitled(std::shared_ptr<ViewController> controller)
+    {
+        show(std::move(controller));
+        title = "Real input " + std::to_string(getpid()) + " " + std::to_string(++shows);
+        gtk_window_set_title(GTK_WINDOW(shown->gtkWindow()), title.c_str());
+        desktop->runFor(300ms);
+    }
+    // Runs `xdotool search <the window> windowfocus <args>` while the main loop turns.
+    void xdotool(const std::string& args)
+    {
+        std::string command = "xdotool search --sync --name '" + title + "' windowfocus --sync %1 " + args + " >/dev/null 2>&1";
+        std::atomic<bool> done = false;
+        std::thread runner([&] {
+            std::system(command.c_str());
+            done = true;
+        });
+        desktop->runUntil([&] { return done.load(); }, 10s);
+        runner.join();
+        desktop->runFor(200ms);
+    }
+    void keys(const std::string& names) { xdotool("key --delay 80 " + names); }
+    // A click at a window point, in the X window's coordinates.
+    void clickAt(Point point)
+    {
+        graphene_point_t at;
+        graphene_point_t local;
+        double zoom = shown->screen().zoom();
+        graphene_point_init(&local, static_cast<float>(point.x * zoom), static_cast<float>(point.y * zoom));
+        ASSERT_TRUE(gtk_widget_compute_point(screenWidget(), shown->gtkWindow(), &local, &at));
+        double sx = 0;
+        double sy = 0;
+        gtk_native_get_surface_transform(GTK_NATIVE(shown->gtkWindow()), &sx, &sy);
+        xdotool("mousemove --window %1 " + std::to_string(static_cast<int>(at.x + sx)) + " " + std::to_string(static_cast<int>(at.y + sy))
+                + " click 1");
+    }
+    // The phone's screen as GTK painted it: the colour at a window point, as 0xRRGGBB.
+    std::uint32_t paintedColourAt(Point point)
+    {
+        auto path = std::filesystem::temp_directory_path() / ("kitewing-keys-" + std::to_string(getpid()) + ".png");
+        std::optional<bool> written;
+        shown->capturePNG(path, [&](bool ok) { written = ok; }, DesktopWindow::CaptureArea::Screen);
+        EXPECT_TRUE(desktop->runUntil([&] { return written.has_value(); }));
+        GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+        std::filesystem::remove(path);
+        if (!picture)
+            return 0;
+        int x = static_cast<int>(point.x * shown->screen().zoom());
+        int y = static_cast<int>(point.y * shown->screen().zoom());
+        const guchar* pixel = gdk_pixbuf_read_pixels(picture) + y * gdk_pixbuf_get_rowstride(picture) + x * gdk_pixbuf_get_n_channels(picture);
+        std::uint32_t colour = (std::uint32_t(pixel[0]) << 16) | (std::uint32_t(pixel[1]) << 8) | pixel[2];
+        g_object_unref(picture);
+        return colour;
+    }
+    static bool isRingColour(std::uint32_t colour)
+    {
+        Colour ring = View::focusRingColour();
+        auto near = [](int a, double b) { return std::abs(a - int(b * 255)) < 40; };
+        return near(int(colour >> 16), ring.r) && near(int((colour >> 8) & 0xff), ring.g) && near(int(colour & 0xff), ring.b);
+    }
+    // The page's widget, or a widget in it, has GTK's focus.
+    bool focusInNative() const
+    {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(shown->gtkWindow()));
+        return focus && focus != screenWidget() && gtk_widget_is_ancestor(focus, screenWidget());
+    }
+
+    std::string title;
+    int shows = 0;
+};
+
+// A screen of a list under a bar with a button: Tab walks to the list's row, drawn with a ring,
+// Down moves it, Return opens the row.
+TEST_F(RealInput, TabMovesTheFocusAndTheRingIsDrawn)
+{
+    auto list = std::make_shared<ListController>();
+    auto stack = std::make_shared<NavigationController>(list);
+    int edits = 0;
+    list->navigationItem().setRightBarButtonItem(BarButtonItem::withTitle("Edit", BarButtonItemStyle::Bordered, [&](BarButtonItem&) { ++edits; }));
+    showTitled(stack);
+    auto& table = *list->table;
+    auto rowEdge = [&](int row) {
+        Rect rect = table.convertRectTo(table.rectForRowAtIndexPath(IndexPath::forRow(row, 0)), nullptr);
+        return Point{rect.minX() + 2, rect.midY()};
+    };
+    EXPECT_FALSE(isRingColour(paintedColourAt(rowEdge(0))));
+
+    keys("Tab");
+    EXPECT_EQ(window->focusedView(), stack->navigationBar()->rightItemView().get());
+    keys("Return");
+    EXPECT_EQ(edits, 1);
+    keys("Tab Down");
+    ASSERT_EQ(window->focusedView(), list->table.get());
+    EXPECT_EQ(table.focusedRow(), IndexPath::forRow(1, 0));
+    EXPECT_TRUE(isRingColour(paintedColourAt(rowEdge(1))));
+    EXPECT_FALSE(isRingColour(paintedColourAt(rowEdge(0))));
+    // Shift+Tab goes back to the bar's button, and from there out of the screen to the window's
+    // menu button; Tab comes back in on the first control.
+    keys("shift+Tab");
+    EXPECT_EQ(window->focusedView(), stack->navigationBar()->rightItemView().get());
+    keys("shift+Tab");
+    EXPECT_EQ(window->focusedView(), nullptr);
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(shown->gtkWindow()));
+    EXPECT_TRUE(focus && GTK_IS_MENU_BUTTON(gtk_widget_get_ancestor(focus, GTK_TYPE_MENU_BUTTON))) << (focus ? G_OBJECT_TYPE_NAME(focus) : "nothing");
+    keys("Tab");
+    EXPECT_EQ(window->focusedView(), stack->navigationBar()->rightItemView().get());
+    EXPECT_EQ(gtk_root_get_focus(GTK_ROOT(shown->gtkWindow())), screenWidget());
+}
+
+// A story is a web page: after a click into it the page has the keyboard, yet Escape still leaves
+// it and Ctrl+Left still turns the device.
+TEST_F(RealInput, EscapeAndCtrlLeftWorkAfterAClickIntoAPage)
+{
+    auto list = std::make_shared<ListController>();
+    auto stack = std::make_shared<NavigationController>(list);
+    showTitled(stack);
+    auto story = std::make_shared<RootController>();
+    story->setTitle("Story");
+    auto page = std::make_shared<WebView>(story->view()->bounds());
+    story->view()->addSubview(page);
+    int loaded = 0;
+    struct Loaded final : WebViewDelegate {
+        int* count;
+        explicit Loaded(int* c) : count(c) { }
+        void webViewDidFinishLoad(WebView&) override { ++*count; }
+    };
+    auto delegate = std::make_shared<Loaded>(&loaded);
+    page->setDelegate(delegate);
+    page->loadHTMLString("<html><body><p>A story to read.</p><input id='reply'></body></html>", std::string("http://example.invalid/"));
+    stack->pushViewController(story, false);
+    ASSERT_TRUE(desktop->runUntil([&] { return loaded > 0 && gtk_widget_get_parent(static_cast<GtkWidget*>(page->nativeHandle())) == screenWidget(); }));
+    desktop->runFor(300ms);
+
+    Rect frame = page->convertRectTo(page->bounds(), nullptr);
+    clickAt({frame.midX(), frame.midY()});
+    ASSERT_TRUE(desktop->runUntil([&] { return focusInNative(); }, 5s)) << "the click gave the page the keyboard";
+
+    keys("ctrl+Left");
+    EXPECT_TRUE(desktop->runUntil([&] { return window->bounds().size == Size{480, 320}; }, 5s)) << "the page swallowed Ctrl+Left";
+    keys("ctrl+Right");
+    EXPECT_TRUE(desktop->runUntil([&] { return window->bounds().size == Size{320, 480}; }, 5s));
+
+    keys("Escape");
+    EXPECT_TRUE(desktop->runUntil([&] { return stack->topViewController() == list.get(); }, 5s)) << "Escape did not leave the story";
+    page->setDelegate({});
+}
+
+// A click inside a field's text puts the caret there; typing (through the input method) goes in
+// at it.
+TEST_F(RealInput, AClickMovesTheCaretAndTypingGoesThere)
+{
+    auto root = std::make_shared<RootController>();
+    auto field = std::make_shared<TextField>(Rect{20, 60, 280, 31});
+    field->setBorderStyle(TextBorderStyle::RoundedRect);
+    field->setText("Hello world");
+    root->view()->addSubview(field);
+    showTitled(root);
+    Rect box = field->convertRectTo(field->bounds(), nullptr);
+    // Into the field, at its end; then a second click at the start of the text.
+    clickAt({box.maxX() - 10, box.midY()});
+    ASSERT_TRUE(desktop->runUntil([&] { return field->isFirstResponder(); }, 5s));
+    EXPECT_EQ(field->selectedRange(), (TextRange{11, 0}));
+    clickAt({box.minX() + 9, box.midY()});
+    EXPECT_TRUE(desktop->runUntil([&] { return field->selectedRange() == TextRange{0, 0}; }, 5s));
+    xdotool("type --delay 50 Oh");
+    EXPECT_TRUE(desktop->runUntil([&] { return field->text() == "OhHello world"; }, 5s)) << field->text();
+    // The arrows and Shift select; typing replaces the selection.
+    keys("End shift+Left shift+Left shift+Left shift+Left shift+Left");
+    EXPECT_EQ(field->selectedRange(), (TextRange{8, 5}));
+    xdotool("type --delay 50 there");
+    EXPECT_TRUE(desktop->runUntil([&] { return field->text() == "OhHello there"; }, 5s)) << field->text();
+    // Through the desktop's clipboard and back.
+    keys("ctrl+a ctrl+c End ctrl+v");
+    EXPECT_TRUE(desktop->runUntil([&] { return field->text() == "OhHello thereOhHello there"; }, 5s)) << field->text();
+
+    // The window's own shortcuts come before the text's: Ctrl+W closes the window.
+    int closeRequests = 0;
+    SignalConnection closing(shown->gtkWindow(), "close-request", G_CALLBACK(+[](GtkWindow*, gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return TRUE; // the test takes the window down itself
+    }), &closeRequests);
+    keys("ctrl+w");
+    EXPECT_TRUE(desktop->runUntil([&] { return closeRequests == 1; }, 5s));
+    EXPECT_EQ(field->text(), "OhHello thereOhHello there");
 }
 
 } // namespace

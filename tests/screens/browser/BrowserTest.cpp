@@ -235,6 +235,27 @@ TEST_F(BrowserTest, BackAndForwardFollowTheHistory)
     EXPECT_EQ(itemCount(), 6u);
 }
 
+// From the keyboard: Ctrl+R and F5 reload the page on screen, Escape leaves the browser.
+TEST_F(BrowserTest, KeysReloadThePageAndLeave)
+{
+    start();
+    open("http://127.0.0.1:9/first");
+    engine().finishLoad();
+    engine().navigate("http://127.0.0.1:9/second", WebViewNavigationType::LinkClicked);
+    engine().finishLoad();
+    for (const char* key : {"ctrl+r", "F5"}) {
+        SCOPED_TRACE(key);
+        auto loads = engine().loads().size();
+        EXPECT_TRUE(screen.pressKey(key));
+        ASSERT_EQ(engine().loads().size(), loads + 1);
+        EXPECT_EQ(engine().loads().back().url, "http://127.0.0.1:9/second");
+        engine().finishLoad();
+    }
+    EXPECT_TRUE(screen.pressKey("Escape"));
+    screen.wait(0.5);
+    EXPECT_EQ(navigation->topViewController(), list.get());
+}
+
 TEST_F(BrowserTest, LeavingBlanksThePageButAModalScreenDoesNot)
 {
     start();

@@ -475,6 +475,37 @@ TEST_F(FeedScreenTest, PullPastTheThresholdAndReleaseRefreshes)
     EXPECT_EQ(requestsFor("/feed"), 3);
 }
 
+// Ctrl+R and F5 refresh the list as a pull does: the header loading, the list inset under it;
+// again while the fetch runs starts nothing more.
+TEST_F(FeedScreenTest, CtrlRAndF5RefreshAsAPullDoes)
+{
+    std::atomic<bool> hold { false };
+    serve("/feed", [&, body = rss({ { "n1", "One" } })](auto&, TestHTTPServer::Connection& connection) {
+        while (hold && connection.pause(5ms)) { }
+        connection.respond(200, body);
+    });
+    auto feedScreen = show("/feed");
+    finishFirstFetch(*feedScreen);
+    ASSERT_EQ(requestsFor("/feed"), 1);
+    for (const char* key : { "ctrl+r", "F5" }) {
+        SCOPED_TRACE(key);
+        int requests = requestsFor("/feed");
+        int completions = feedScreen->completions;
+        hold = true;
+        EXPECT_TRUE(screen.pressKey(key));
+        EXPECT_TRUE(feedScreen->reloading());
+        EXPECT_EQ(feedScreen->refreshHeaderView()->currentStatus(), RefreshTableHeaderView::Loading);
+        screen.wait(0.5);
+        EXPECT_NEAR(feedScreen->tableView()->contentInset().top, 60, 1e-9);
+        EXPECT_TRUE(screen.pressKey(key));
+        hold = false;
+        ASSERT_TRUE(waitFor([&] { return feedScreen->completions == completions + 1; }));
+        screen.wait(1.5);
+        EXPECT_EQ(requestsFor("/feed"), requests + 1);
+        EXPECT_FALSE(feedScreen->reloading());
+    }
+}
+
 // A fetch that brings no feed puts the header and the bar back, keeps what was on screen and says
 // why in a line heading the list; the header keeps the time of the last fetch that worked. The next
 // fetch that brings a feed takes the line away and stamps the time.

@@ -23,6 +23,7 @@
 #include "platform/ui/containers/Toolbar.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/TextView.h"
 #include "platform/ui/core/Animation.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/Window.h"
@@ -312,6 +313,37 @@ TEST_F(ShareScreenTest, TheTweetText)
     EXPECT_EQ(Access::characterCountLabel(*share)->text(), "6");
     share->cancel();
     screen.wait(0.5);
+}
+
+// The composed text is edited anywhere in it, as a person edits it: a click at its start puts the
+// caret there, Shift and the arrows select, Ctrl+A takes it all; the counter follows every edit.
+// Escape closes the screen as Cancel does.
+TEST_F(ShareScreenTest, TheComposedTextIsEditedAnywhere)
+{
+    auto share = present(MicroblogShareViewController::create(std::string("Bridge opens"), std::string("http://g.example/1")));
+    waitForShortening(*share);
+    auto message = Access::messageView(*share);
+    ASSERT_EQ(message->text(), "Bridge opens: http://g.example/1");
+    Point start = message->convertPointTo({TextView::textInset + 1, TextView::textInset + 4}, nullptr);
+    screen.tap(start);
+    ASSERT_TRUE(message->isFirstResponder());
+    EXPECT_EQ(message->selectedRange(), (TextRange{0, 0}));
+    screen.type("New: ");
+    EXPECT_EQ(message->text(), "New: Bridge opens: http://g.example/1");
+    // "Bridge" becomes "Old bridge".
+    for (int i = 0; i < 6; ++i)
+        screen.pressKey("shift+Right");
+    screen.type("Old bridge");
+    EXPECT_EQ(message->text(), "New: Old bridge opens: http://g.example/1");
+    EXPECT_EQ(Access::characterCountLabel(*share)->text(), "41");
+    screen.pressKey("ctrl+a");
+    screen.type("Mine");
+    EXPECT_EQ(message->text(), "Mine");
+    EXPECT_EQ(Access::characterCountLabel(*share)->text(), "4");
+    // Escape is the Cancel button: the screen closes.
+    screen.pressKey("Escape");
+    screen.wait(0.5);
+    EXPECT_FALSE(root->modalViewController());
 }
 
 // An empty title or address: the "Invalid Data" alert, then the screen closes. An absent one

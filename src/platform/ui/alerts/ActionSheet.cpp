@@ -188,4 +188,11 @@ void ActionSheet::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
         });
 }
 
+bool ActionSheet::performCommand(KeyCommand command)
+{
+    if (command == KeyCommand::Cancel && m_visible && cancelButtonIndex() >= 0)
+        dismissWithClickedButtonIndex(cancelButtonIndex(), true);
+    return true;
+}
+
 } // namespace kw

@@ -63,6 +63,10 @@ public:
 
     static constexpr double animationDuration = 0.3;
 
+    // Escape closes the sheet as its cancel button does; while it shows, no key reaches the
+    // screen under it.
+    bool performCommand(KeyCommand command) override;
+
     void touchesBegan(const TouchList&, const Event&) override { }
     void touchesMoved(const TouchList&, const Event&) override { }
     void touchesEnded(const TouchList&, const Event&) override { }

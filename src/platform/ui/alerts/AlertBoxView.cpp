@@ -154,4 +154,12 @@ void AlertBoxView::dismiss(bool animated)
                          [self](bool) { self->removeFromSuperview(); });
 }
 
+bool AlertBoxView::performCommand(KeyCommand command)
+{
+    auto alert = m_alert.lock();
+    if (command == KeyCommand::Cancel && alert && !m_dismissing && alert->cancelButtonIndex() >= 0)
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex());
+    return true;
+}
+
 } // namespace kw

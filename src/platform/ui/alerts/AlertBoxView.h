@@ -35,6 +35,10 @@ public:
     static constexpr double boxWidth = 284;
     static constexpr double dimAlpha = 0.4;
 
+    // Escape takes the alert down as its cancel button does; while it shows, no key reaches the
+    // screen under it.
+    bool performCommand(KeyCommand command) override;
+
     void touchesBegan(const TouchList&, const Event&) override { }
     void touchesMoved(const TouchList&, const Event&) override { }
     void touchesEnded(const TouchList&, const Event&) override { }

@@ -323,4 +323,15 @@ std::vector<ViewController*> NavigationController::visibleChildViewControllers()
     return {};
 }
 
+bool NavigationController::performCommand(KeyCommand command)
+{
+    if (command == KeyCommand::Back && m_stack.size() > 1) {
+        // A screen still moving in is not there to leave yet; the key is used all the same.
+        if (!isTransitioning())
+            popViewControllerAnimated(true);
+        return true;
+    }
+    return ViewController::performCommand(command);
+}
+
 } // namespace kw

@@ -68,6 +68,8 @@ public:
     void viewDidDisappear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
     NavigationController* asNavigationController() override { return this; }
+    // Back (Escape, Alt+Left) pops the top screen; at the root it goes on up.
+    bool performCommand(KeyCommand command) override;
     std::vector<ViewController*> visibleChildViewControllers() const override;
 
 private:

@@ -181,4 +181,41 @@ void TabBar::drawRect(GraphicsContext& context, const Rect&)
     }
 }
 
+Rect TabBar::focusRingRect() const
+{
+    if (m_keySlot >= 0 && m_keySlot < int(m_items.size()))
+        return slotRect(m_keySlot);
+    return bounds();
+}
+
+void TabBar::didBecomeFocused(bool)
+{
+    m_keySlot = m_selected >= 0 && m_selected < int(m_items.size()) ? m_selected : 0;
+}
+
+bool TabBar::keyDown(const KeyEvent& event)
+{
+    if (m_items.empty())
+        return false;
+    m_keySlot = std::clamp(m_keySlot, 0, int(m_items.size()) - 1);
+    if (event.is("Left") || event.is("Right")) {
+        int next = std::clamp(m_keySlot + (event.is("Left") ? -1 : 1), 0, int(m_items.size()) - 1);
+        if (next != m_keySlot) {
+            setNeedsDisplayInRect(slotRect(m_keySlot));
+            m_keySlot = next;
+            setNeedsDisplayInRect(slotRect(m_keySlot));
+        }
+        return true;
+    }
+    if (event.isActivation()) {
+        if (m_tapHandler) {
+            auto keepAlive = weak_from_this().lock();
+            auto handler = m_tapHandler;
+            handler(m_keySlot);
+        }
+        return true;
+    }
+    return false;
+}
+
 } // namespace kw

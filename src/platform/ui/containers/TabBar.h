@@ -41,6 +41,14 @@ public:
     int slotAt(Point point) const;
     Rect slotRect(int slot) const;
 
+    // From the keyboard the bar is one stop of Tab, ringing one slot: Left and Right move the
+    // ring, Return or space pick the slot as a tap does.
+    bool canBecomeFocused() const override { return !m_items.empty(); }
+    Rect focusRingRect() const override;
+    void didBecomeFocused(bool backwards) override;
+    bool keyDown(const KeyEvent& event) override;
+    int focusedIndex() const { return isFocused() ? m_keySlot : -1; }
+
     void touchesBegan(const TouchList& touches, const Event& event) override;
     void touchesMoved(const TouchList& touches, const Event& event) override;
     void touchesEnded(const TouchList& touches, const Event& event) override;
@@ -57,6 +65,7 @@ private:
     int m_more = -1;
     int m_pressed = -1;
     int m_highlighted = -1;
+    int m_keySlot = -1;
     std::function<void(int)> m_tapHandler;
 };
 

@@ -21,6 +21,15 @@ void Control::removeAllTargets()
     m_targets.clear();
 }
 
+bool Control::keyDown(const KeyEvent& event)
+{
+    if (!event.isActivation() || !m_enabled)
+        return false;
+    auto keepAlive = weak_from_this().lock();
+    sendActionsForControlEvents(ControlEventTouchUpInside);
+    return true;
+}
+
 void Control::sendActionsForControlEvents(std::uint32_t events)
 {
     // An action may remove the control from its screen or change the targets: run a copy, and

@@ -60,6 +60,10 @@ public:
     static constexpr double touchSlop = 70;
 
     std::shared_ptr<View> hitTest(Point point, const Event* event) override;
+
+    // An enabled control is a stop of Tab; Return or space presses it (touch-up-inside).
+    bool canBecomeFocused() const override { return m_enabled && isUserInteractionEnabled(); }
+    bool keyDown(const KeyEvent& event) override;
     void touchesBegan(const TouchList& touches, const Event& event) override;
     void touchesMoved(const TouchList& touches, const Event& event) override;
     void touchesEnded(const TouchList& touches, const Event& event) override;

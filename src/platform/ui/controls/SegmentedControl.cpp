@@ -278,13 +278,62 @@ void SegmentedControl::endTracking(const Touch& touch)
     bool chosen = isValidIndex(index) && m_segments[index].enabled && isOverTrackedSegment(touch);
     m_trackedIndex = noSegment;
     setPressedSegment(noSegment);
-    if (!chosen)
-        return;
+    if (chosen)
+        choose(index);
+}
+
+void SegmentedControl::choose(int index)
+{
     if (index == m_selectedIndex && !m_momentary)
         return;
     m_selectedIndex = index;
     setNeedsDisplay();
     sendActionsForControlEvents(ControlEventValueChanged);
+}
+
+Rect SegmentedControl::focusRingRect() const
+{
+    return isValidIndex(m_keyIndex) ? rectForSegmentAtIndex(m_keyIndex) : bounds();
+}
+
+void SegmentedControl::didBecomeFocused(bool backwards)
+{
+    m_keyIndex = noSegment;
+    if (isValidIndex(m_selectedIndex) && !m_momentary) {
+        m_keyIndex = m_selectedIndex;
+        return;
+    }
+    for (int i = 0; i < numberOfSegments(); ++i) {
+        int index = backwards ? numberOfSegments() - 1 - i : i;
+        if (m_segments[index].enabled) {
+            m_keyIndex = index;
+            return;
+        }
+    }
+}
+
+bool SegmentedControl::keyDown(const KeyEvent& event)
+{
+    if (!isEnabled())
+        return false;
+    if (event.is("Left") || event.is("Right")) {
+        int step = event.is("Left") ? -1 : 1;
+        for (int index = m_keyIndex + step; isValidIndex(index); index += step) {
+            if (m_segments[index].enabled) {
+                setNeedsDisplay();
+                m_keyIndex = index;
+                return true;
+            }
+        }
+        // At the end: the key is left for the screen.
+        return false;
+    }
+    if (event.isActivation() && isValidIndex(m_keyIndex) && m_segments[m_keyIndex].enabled) {
+        auto keepAlive = weak_from_this().lock();
+        choose(m_keyIndex);
+        return true;
+    }
+    return false;
 }
 
 void SegmentedControl::cancelTracking()

@@ -71,6 +71,12 @@ public:
 
     Size sizeThatFits(Size size) const override;
 
+    // From the keyboard: Left and Right pick the segment under the ring, Return or space choose
+    // it as a tap would.
+    Rect focusRingRect() const override;
+    void didBecomeFocused(bool backwards) override;
+    bool keyDown(const KeyEvent& event) override;
+
 protected:
     void drawRect(GraphicsContext& context, const Rect& dirty) override;
     bool beginTracking(const Touch& touch) override;
@@ -90,11 +96,14 @@ private:
     bool isOverTrackedSegment(const Touch& touch) const;
     void setPressedSegment(int index);
     double cornerRadius() const;
+    // Chooses the segment as a finger lifted on it does.
+    void choose(int index);
 
     std::vector<Segment> m_segments;
     int m_selectedIndex = noSegment;
     int m_trackedIndex = noSegment;
     int m_pressedIndex = noSegment;
+    int m_keyIndex = noSegment;
     bool m_momentary = false;
     SegmentedControlStyle m_style = SegmentedControlStyle::Plain;
     std::optional<Colour> m_tint;

@@ -61,10 +61,11 @@ public:
     virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
-// One line of editable text. A tap makes it the window's first responder, which routes typed
-// text, backspace and return to it; it then draws a caret after the text. Editing always happens
-// at the end of the text. Targets hear editing-did-begin, editing-changed (typing, not setText)
-// and editing-did-end.
+// One line of editable text. A tap (or Tab) makes it the window's first responder, which routes
+// typed text and the editing keys to it; it then draws a caret where typing goes, which clicks,
+// the arrows, Home and End move, and a selection made with Shift or by dragging. Text longer than
+// the field scrolls to keep the caret in sight. Targets hear editing-did-begin, editing-changed
+// (typing, not setText) and editing-did-end.
 class TextField : public Control {
 public:
     TextField();
@@ -109,6 +110,14 @@ public:
     std::shared_ptr<TextFieldDelegate> delegate() const { return m_delegate.lock(); }
 
     bool isEditing() const { return m_editor.isEditing(); }
+    // The caret and the selection, in bytes of text().
+    TextRange selectedRange() const { return m_editor.selectedRange(); }
+    void setSelectedRange(TextRange range) { m_editor.setSelectedRange(range); }
+    const std::string& markedText() const { return m_editor.markedText(); }
+    // The caret position under a point of the field's bounds.
+    std::size_t textIndexAtPoint(Point point) const;
+    // The caret, in the field's bounds.
+    Rect caretRect() const;
 
     // Where the text goes inside the border.
     Rect textRectForBounds(const Rect& bounds) const;
@@ -122,14 +131,28 @@ public:
     void insertText(std::string_view text) override;
     void deleteBackward() override;
     bool insertNewline() override;
+    void setMarkedText(std::string_view text) override;
+    std::optional<Rect> caretRectInWindow() const override;
+    bool keyDown(const KeyEvent& event) override;
+    void didBecomeFocused(bool backwards) override;
+    void didResignFocus() override;
 
 protected:
     void drawRect(GraphicsContext& context, const Rect& dirty) override;
+    bool beginTracking(const Touch& touch) override;
+    bool continueTracking(const Touch& touch) override;
     void endTracking(const Touch& touch) override;
 
 private:
     void connectEditor();
     Font displayFont() const;
+    // What is laid out: the text shown (bullets when secure) with the text being composed at the
+    // caret; and the positions of text() in it.
+    std::string layoutText() const;
+    std::size_t layoutIndex(std::size_t textIndex) const;
+    std::size_t textIndex(std::size_t layoutIndex) const;
+    // Where the laid-out text starts in the bounds, scrolled so the caret shows.
+    Point layoutOrigin(const EditableTextLayout& layout) const;
 
     TextEditor m_editor{*this};
     std::optional<std::string> m_placeholder;
@@ -145,6 +168,8 @@ private:
     ReturnKeyType m_returnKeyType = ReturnKeyType::Default;
     AutocapitalizationType m_autocapitalization = AutocapitalizationType::Sentences;
     std::weak_ptr<TextFieldDelegate> m_delegate;
+    // How far text wider than the field is scrolled left.
+    mutable double m_scroll = 0;
 };
 
 } // namespace kw

@@ -4,6 +4,7 @@
 #include "platform/ui/drawing/FontSystem.h"
 
 #include <algorithm>
+#include <utility>
 #include <cairo.h>
 #include <cmath>
 #include <pango/pangocairo.h>
@@ -15,58 +16,10 @@ namespace {
 constexpr double caretWidth = 2;
 
 // The text laid out the way the view draws it, so the caret is found where the text ends up.
-class WrappedText {
-public:
-    WrappedText(const std::string& text, const Font& font, TextAlignment alignment, double width)
-        : m_layout(pango_layout_new(fonts::context()))
-    {
-        pango_layout_set_font_description(m_layout, fonts::description(font));
-        pango_layout_set_text(m_layout, text.data(), int(text.size()));
-        pango_layout_set_wrap(m_layout, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_width(m_layout, int(std::lround(std::max(1.0, width) * PANGO_SCALE)));
-        switch (alignment) {
-        case TextAlignment::Left:
-            pango_layout_set_alignment(m_layout, PANGO_ALIGN_LEFT);
-            break;
-        case TextAlignment::Center:
-            pango_layout_set_alignment(m_layout, PANGO_ALIGN_CENTER);
-            break;
-        case TextAlignment::Right:
-            pango_layout_set_alignment(m_layout, PANGO_ALIGN_RIGHT);
-            break;
-        }
-    }
-    ~WrappedText() { g_object_unref(m_layout); }
-    WrappedText(const WrappedText&) = delete;
-    WrappedText& operator=(const WrappedText&) = delete;
-
-    double height() const
-    {
-        PangoRectangle logical;
-        pango_layout_get_extents(m_layout, nullptr, &logical);
-        return std::ceil(double(logical.y + logical.height) / PANGO_SCALE - 1e-6);
-    }
-
-    Rect caretAt(std::size_t index) const
-    {
-        PangoRectangle strong;
-        pango_layout_get_cursor_pos(m_layout, int(index), &strong, nullptr);
-        return {double(strong.x) / PANGO_SCALE, double(strong.y) / PANGO_SCALE, caretWidth, double(strong.height) / PANGO_SCALE};
-    }
-
-    void draw(GraphicsContext& context, Point origin, const Colour& colour) const
-    {
-        cairo_t* cr = context.cairo();
-        cairo_save(cr);
-        cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
-        cairo_move_to(cr, origin.x, origin.y);
-        pango_cairo_show_layout(cr, m_layout);
-        cairo_restore(cr);
-    }
-
-private:
-    PangoLayout* m_layout;
-};
+EditableTextLayout wrapped(const std::string& text, const Font& font, TextAlignment alignment, double width)
+{
+    return EditableTextLayout(text, font, alignment, std::max(1.0, width));
+}
 
 } // namespace
 
@@ -118,6 +71,20 @@ void TextView::connectEditor()
             if (auto delegate = m_delegate.lock())
                 delegate->textViewDidChange(*this);
         },
+        .selectionChanged = [this] {
+            scrollCaretIntoView();
+            setNeedsDisplay();
+        },
+        .lineAcross = [this](std::size_t index, int direction) -> std::optional<std::size_t> {
+            if (!m_editor.markedText().empty())
+                return std::nullopt;
+            return wrapped(m_editor.text(), m_font, m_alignment, bounds().width() - 2 * textInset).lineAcross(index, direction);
+        },
+        .lineEdge = [this](std::size_t index, int side) {
+            return wrapped(m_editor.text(), m_font, m_alignment, bounds().width() - 2 * textInset).lineEdge(index, side);
+        },
+        .allowsCopy = {},
+        .returnPressed = [this] { return insertNewline(); },
     });
 }
 
@@ -158,8 +125,7 @@ void TextView::setEditable(bool editable)
 
 double TextView::contentHeight() const
 {
-    WrappedText wrapped(m_editor.text(), m_font, m_alignment, bounds().width() - 2 * textInset);
-    return wrapped.height() + 2 * textInset;
+    return wrapped(layoutText(), m_font, m_alignment, bounds().width() - 2 * textInset).size().height + 2 * textInset;
 }
 
 double TextView::maximumOffset() const
@@ -178,8 +144,7 @@ void TextView::setContentOffset(double offset)
 
 Rect TextView::caretRect() const
 {
-    WrappedText wrapped(m_editor.text(), m_font, m_alignment, bounds().width() - 2 * textInset);
-    Rect caret = wrapped.caretAt(m_editor.text().size());
+    Rect caret = wrapped(layoutText(), m_font, m_alignment, bounds().width() - 2 * textInset).caretAt(layoutIndex(m_editor.caret()));
     // A caret at the right edge of a full line would be cut off by the margin's clip.
     double x = std::min(caret.x(), bounds().width() - 2 * textInset - caretWidth);
     return {textInset + std::max(0.0, x), textInset + caret.y() - m_contentOffset, caretWidth, caret.height()};
@@ -198,8 +163,7 @@ void TextView::scrollCaretIntoView()
 Size TextView::sizeThatFits(Size size) const
 {
     double width = size.width > 0 ? size.width : bounds().width();
-    WrappedText wrapped(m_editor.text(), m_font, m_alignment, width - 2 * textInset);
-    return {width, wrapped.height() + 2 * textInset};
+    return {width, wrapped(layoutText(), m_font, m_alignment, width - 2 * textInset).size().height + 2 * textInset};
 }
 
 bool TextView::becomeFirstResponder()
@@ -214,7 +178,59 @@ bool TextView::resignFirstResponder()
 
 void TextView::insertText(std::string_view text)
 {
-    m_editor.insertAtEnd(text);
+    m_editor.insertText(text);
+}
+
+void TextView::setMarkedText(std::string_view text)
+{
+    m_editor.setMarkedText(std::string(text));
+}
+
+std::optional<Rect> TextView::caretRectInWindow() const
+{
+    if (!isEditing())
+        return std::nullopt;
+    return convertRectTo(caretRect(), nullptr);
+}
+
+bool TextView::keyDown(const KeyEvent& event)
+{
+    if (isEditing())
+        return m_editor.keyDown(event);
+    if (event.isActivation() && m_editable)
+        return becomeFirstResponder();
+    return false;
+}
+
+void TextView::didBecomeFocused(bool)
+{
+    becomeFirstResponder();
+}
+
+void TextView::didResignFocus()
+{
+    resignFirstResponder();
+}
+
+std::string TextView::layoutText() const
+{
+    if (m_editor.markedText().empty())
+        return m_editor.text();
+    std::string shown = m_editor.text();
+    shown.insert(std::min(m_editor.caret(), shown.size()), m_editor.markedText());
+    return shown;
+}
+
+std::size_t TextView::layoutIndex(std::size_t index) const
+{
+    index = std::min(index, m_editor.text().size());
+    return !m_editor.markedText().empty() && index >= m_editor.caret() ? index + m_editor.markedText().size() : index;
+}
+
+std::size_t TextView::textIndexAtPoint(Point point) const
+{
+    auto layout = wrapped(m_editor.text(), m_font, m_alignment, bounds().width() - 2 * textInset);
+    return layout.indexAt({point.x - textInset, std::max(0.0, point.y - textInset + m_contentOffset)});
 }
 
 void TextView::deleteBackward()
@@ -226,13 +242,25 @@ bool TextView::insertNewline()
 {
     if (!isEditing())
         return false;
-    m_editor.insertAtEnd("\n");
+    m_editor.insertText("\n");
     return true;
 }
 
-void TextView::touchesBegan(const TouchList&, const Event&)
+void TextView::touchesBegan(const TouchList& touches, const Event&)
 {
     m_dragged = false;
+    m_selecting = false;
+    if (touches.empty() || !isEditing())
+        return;
+    const Touch& touch = *touches.front();
+    std::size_t index = textIndexAtPoint(touch.locationInView(this));
+    m_selecting = true;
+    if (touch.tapCount() == 2)
+        m_editor.selectWordAt(index);
+    else if (touch.tapCount() >= 3)
+        m_editor.selectAll();
+    else
+        m_editor.moveCaret(index);
 }
 
 void TextView::touchesMoved(const TouchList& touches, const Event&)
@@ -240,6 +268,11 @@ void TextView::touchesMoved(const TouchList& touches, const Event&)
     if (touches.empty())
         return;
     const Touch& touch = *touches.front();
+    if (m_selecting) {
+        if (touch.tapCount() == 1)
+            m_editor.moveCaret(textIndexAtPoint(touch.locationInView(this)), true);
+        return;
+    }
     double dy = touch.locationInView(this).y - touch.previousLocationInView(this).y;
     if (dy != 0)
         m_dragged = true;
@@ -248,26 +281,37 @@ void TextView::touchesMoved(const TouchList& touches, const Event&)
 
 void TextView::touchesEnded(const TouchList& touches, const Event&)
 {
-    if (touches.empty() || m_dragged)
+    bool selecting = std::exchange(m_selecting, false);
+    if (touches.empty() || m_dragged || selecting)
         return;
-    if (bounds().contains(touches.front()->locationInView(this)))
-        becomeFirstResponder();
+    Point at = touches.front()->locationInView(this);
+    if (bounds().contains(at) && becomeFirstResponder())
+        m_editor.moveCaret(textIndexAtPoint(at));
 }
 
 void TextView::touchesCancelled(const TouchList&, const Event&)
 {
     m_dragged = false;
+    m_selecting = false;
 }
 
 void TextView::drawRect(GraphicsContext& context, const Rect&)
 {
     double width = bounds().width() - 2 * textInset;
-    WrappedText wrapped(m_editor.text(), m_font, m_alignment, width);
+    auto layout = wrapped(layoutText(), m_font, m_alignment, width);
+    if (std::size_t marked = m_editor.markedText().size())
+        layout.underline({m_editor.caret(), marked});
+    Point origin{textInset, textInset - m_contentOffset};
     context.save();
     context.clipToRect(bounds());
-    if (!m_editor.text().empty())
-        wrapped.draw(context, {textInset, textInset - m_contentOffset}, m_textColour);
-    if (isEditing())
+    if (isEditing() && m_editor.hasSelection()) {
+        TextRange range = m_editor.selectedRange();
+        for (Rect r : layout.rectsFor(range))
+            context.fillRect(r.offsetBy(origin.x, origin.y), Colour::selection().withAlpha(0.3));
+    }
+    if (!layout.size().isEmpty() || !m_editor.text().empty())
+        layout.draw(context, origin, m_textColour);
+    if (isEditing() && !m_editor.hasSelection())
         context.fillRect(caretRect(), Colour::selection());
     context.restore();
 }

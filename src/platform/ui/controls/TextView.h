@@ -28,8 +28,10 @@ public:
 };
 
 // Several lines of text, wrapped at word boundaries to the view's width, on a white background.
-// Editable ones take the keyboard when tapped; return starts a new line and editing happens at the
-// end of the text, with the caret kept in view. Text taller than the view scrolls with a drag.
+// Editable ones take the keyboard when tapped (or reached with Tab); typing goes in at the caret,
+// which clicks, the arrows, Home and End move, over a selection made with Shift or by dragging;
+// return starts a new line, and the caret is kept in view. Text taller than the view scrolls with
+// a drag while it is not being edited.
 class TextView : public View {
 public:
     TextView();
@@ -60,6 +62,12 @@ public:
     double contentHeight() const;
     // Where the caret is, in the view's coordinates (scrolling included).
     Rect caretRect() const;
+    // The caret and the selection, in bytes of text().
+    TextRange selectedRange() const { return m_editor.selectedRange(); }
+    void setSelectedRange(TextRange range) { m_editor.setSelectedRange(range); }
+    const std::string& markedText() const { return m_editor.markedText(); }
+    // The caret position under a point of the view.
+    std::size_t textIndexAtPoint(Point point) const;
 
     Size sizeThatFits(Size size) const override;
 
@@ -70,6 +78,12 @@ public:
     void insertText(std::string_view text) override;
     void deleteBackward() override;
     bool insertNewline() override;
+    void setMarkedText(std::string_view text) override;
+    std::optional<Rect> caretRectInWindow() const override;
+    bool keyDown(const KeyEvent& event) override;
+    bool canBecomeFocused() const override { return m_editable && isUserInteractionEnabled(); }
+    void didBecomeFocused(bool backwards) override;
+    void didResignFocus() override;
 
     void touchesBegan(const TouchList& touches, const Event& event) override;
     void touchesMoved(const TouchList& touches, const Event& event) override;
@@ -85,6 +99,9 @@ protected:
 private:
     void connectEditor();
     void scrollCaretIntoView();
+    // The text with what is being composed at the caret, and where a position of text() is in it.
+    std::string layoutText() const;
+    std::size_t layoutIndex(std::size_t index) const;
     double maximumOffset() const;
 
     TextEditor m_editor{*this};
@@ -97,6 +114,8 @@ private:
     double m_contentOffset = 0;
     // A touch that moved is a scroll, not a tap.
     bool m_dragged = false;
+    // A press while editing places the caret; dragging on selects.
+    bool m_selecting = false;
 };
 
 } // namespace kw

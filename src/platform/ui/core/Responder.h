@@ -1,13 +1,17 @@
 #pragma once
 
 #include "platform/ui/core/Event.h"
+#include "platform/ui/core/KeyEvent.h"
+
+#include <optional>
 
 #include <string_view>
 
 namespace kw {
 
-// Something that can handle touches and typed text. A handler that does not want a touch passes
-// it to its next responder (a view's view controller, then its superview), as the defaults do.
+// Something that can handle touches, keys and typed text. A handler that does not want a touch
+// or a command passes it to its next responder (a view's view controller, then its superview),
+// as the defaults do.
 class Responder {
 public:
     virtual ~Responder() = default;
@@ -28,6 +32,22 @@ public:
     virtual void deleteBackward() { }
     // The return key; true when the responder used it.
     virtual bool insertNewline() { return false; }
+    // Text an input method is composing, shown at the caret until it commits it (insertText)
+    // or drops it (empty).
+    virtual void setMarkedText(std::string_view) { }
+    // The caret in window coordinates, where an input method puts its candidates.
+    virtual std::optional<Rect> caretRectInWindow() const { return std::nullopt; }
+
+    // A key the window hands this responder (see Window::sendKeyEvent for the order); true when
+    // it was used.
+    virtual bool keyDown(const KeyEvent&) { return false; }
+    // What a key asks of the screen (back, refresh, cancel); true when done. Passed up the chain
+    // by default, so the screen holding a view answers for it.
+    virtual bool performCommand(KeyCommand command)
+    {
+        Responder* next = nextResponder();
+        return next && next->performCommand(command);
+    }
 };
 
 } // namespace kw

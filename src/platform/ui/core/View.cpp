@@ -602,6 +602,27 @@ void View::drawOwnContent(GraphicsContext& context, const Rect& localDirty)
     drawRect(context, localDirty.intersection(m_bounds));
 }
 
+bool View::isFocused() const
+{
+    Window* owner = window();
+    return owner && owner->focusedView() == this;
+}
+
+void View::drawFocusRingIfFocused(GraphicsContext& context)
+{
+    if (!isFocused())
+        return;
+    // Inside the ring's rectangle, so a view that clips to its bounds keeps it whole and the
+    // ring is redrawn with the view whenever the view is.
+    Rect ring = focusRingRect().insetBy(focusRingWidth / 2 + 0.5, focusRingWidth / 2 + 0.5);
+    if (ring.isEmpty())
+        return;
+    // A light edge under the blue keeps the ring visible on the blue of a chosen segment or a bar.
+    double radius = std::min(5.0, ring.height() / 2);
+    context.strokeRoundedRect(ring, radius, Colour::white(1, 0.85), focusRingWidth + 2);
+    context.strokeRoundedRect(ring, radius, focusRingColour(), focusRingWidth);
+}
+
 void View::render(GraphicsContext& context, const Rect& dirty)
 {
     if (m_hidden || m_alpha <= 0.001)
@@ -646,6 +667,7 @@ void View::render(GraphicsContext& context, const Rect& dirty)
         }
         subview->render(context, localDirty);
     }
+    drawFocusRingIfFocused(context);
     if (layered)
         context.endTransparencyLayer(m_alpha);
     context.restore();
@@ -701,6 +723,8 @@ bool View::renderRange(GraphicsContext& context, const Rect& dirty, std::size_t&
             break;
         }
     }
+    if (mine >= range.begin)
+        drawFocusRingIfFocused(context);
     if (layered)
         context.endTransparencyLayer(m_alpha);
     context.restore();

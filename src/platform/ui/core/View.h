@@ -120,6 +120,19 @@ public:
     virtual std::shared_ptr<View> hitTest(Point point, const Event* event = nullptr);
     virtual bool pointInside(Point point, const Event* event = nullptr) const;
 
+    // Keyboard focus. A view that can take the focus is a stop of Tab in its window's reading
+    // order; the focused view hears keys early (see Window::sendKeyEvent) and is drawn with a
+    // ring around focusRingRect() (its bounds; a list rings its current row).
+    virtual bool canBecomeFocused() const { return false; }
+    bool isFocused() const;
+    virtual Rect focusRingRect() const { return bounds(); }
+    // The focus arrived, by Tab (forwards or not) or by a tap, or it left.
+    virtual void didBecomeFocused(bool /*backwards*/) { }
+    virtual void didResignFocus() { }
+    // The ring's colour and width, for a view that draws its own.
+    static constexpr Colour focusRingColour() { return Colour::rgb255(53, 132, 228); }
+    static constexpr double focusRingWidth = 2;
+
     // Coordinates. A null view means the window's.
     Point convertPointTo(Point point, const View* view) const;
     Point convertPointFrom(Point point, const View* view) const;
@@ -173,6 +186,7 @@ private:
     friend class Window;
 
     // The drawing steps render() and its ranged form share.
+    void drawFocusRingIfFocused(GraphicsContext& context);
     void clipToOwnBounds(GraphicsContext& context, Rect& localDirty) const;
     void drawOwnContent(GraphicsContext& context, const Rect& localDirty);
     void resizeSubviews(Size oldSize);

@@ -5,6 +5,8 @@
 #include "platform/ui/core/Animation.h"
 #include "platform/ui/core/Application.h"
 #include "platform/ui/drawing/TextLayout.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/web/WebView.h"
 
 #include <algorithm>
 #include <numbers>
@@ -28,6 +30,16 @@ Window::~Window()
 void Window::sendEvent(const Event& event)
 {
     requireMainThread("The window's event delivery");
+    // A finger or the mouse takes over from the keyboard: the ring goes, unless the focus is on
+    // the text being edited, which keeps it.
+    if (View* focused = focusedView(); focused && focused != m_firstResponder) {
+        for (const auto& touch : event.allTouches()) {
+            if (touch->phase() == TouchPhase::Began) {
+                setFocusedView(nullptr);
+                break;
+            }
+        }
+    }
     // Each phase in turn, each view once with all its touches in that phase.
     for (TouchPhase phase : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended, TouchPhase::Cancelled}) {
         std::vector<std::shared_ptr<View>> views;
@@ -92,6 +104,233 @@ void Window::makeKeyAndVisible()
 void Window::setFirstResponder(Responder* responder)
 {
     m_firstResponder = responder;
+    if (auto* view = dynamic_cast<View*>(responder); view && view->canBecomeFocused() && focusedView() != view)
+        setFocusedView(view);
+}
+
+namespace {
+
+bool showsForFocus(const View& view)
+{
+    return !view.isHidden() && view.alpha() > 0.01 && view.isUserInteractionEnabled();
+}
+
+// The focusable views under `view` that can be seen inside `visible` (window coordinates, the
+// clips of the views around them), with where they show.
+void collectFocusable(View& view, const Rect& visible, std::vector<std::pair<View*, Rect>>& found)
+{
+    if (!showsForFocus(view))
+        return;
+    Rect area = view.convertRectTo(view.bounds(), nullptr).intersection(visible);
+    if (view.canBecomeFocused() && !area.isEmpty())
+        found.emplace_back(&view, area);
+    Rect inside = view.clipsToBounds() ? area : visible;
+    if (inside.isEmpty())
+        return;
+    for (const auto& subview : view.subviews())
+        collectFocusable(*subview, inside, found);
+}
+
+ScrollView* enclosingScrollView(View* view)
+{
+    for (; view; view = view->superview()) {
+        if (auto* scrollView = dynamic_cast<ScrollView*>(view))
+            return scrollView;
+    }
+    return nullptr;
+}
+
+// The largest view showing under `view` that scrolls by pages (a scroll view, a web page): a
+// screen's list, its page of text, its story.
+void largestPaged(View& view, View*& best, double& bestArea)
+{
+    if (!showsForFocus(view))
+        return;
+    if (dynamic_cast<ScrollView*>(&view) || dynamic_cast<WebView*>(&view)) {
+        double area = view.bounds().width() * view.bounds().height();
+        if (area > bestArea) {
+            best = &view;
+            bestArea = area;
+        }
+    }
+    for (const auto& subview : view.subviews())
+        largestPaged(*subview, best, bestArea);
+}
+
+} // namespace
+
+View* Window::focusScope() const
+{
+    // A small view over everything (a spinner while a movie loads) is no screen of its own.
+    double half = bounds().width() * bounds().height() / 2;
+    for (auto it = subviews().rbegin(); it != subviews().rend(); ++it) {
+        Rect frame = (*it)->frame();
+        if (showsForFocus(**it) && frame.width() * frame.height() >= half)
+            return it->get();
+    }
+    return nullptr;
+}
+
+std::vector<View*> Window::focusableViews() const
+{
+    std::vector<View*> views;
+    View* scope = focusScope();
+    if (!scope)
+        return views;
+    std::vector<std::pair<View*, Rect>> found;
+    collectFocusable(*scope, bounds(), found);
+    // Reading order: line by line from the top, each line from the left. A view whose middle
+    // lies within the height of the first view of a line is on that line.
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second.midY() < b.second.midY(); });
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i <= found.size(); ++i) {
+        bool sameLine = i < found.size() && i > lineStart && found[i].second.midY() <= found[lineStart].second.maxY();
+        if (i > lineStart && !sameLine) {
+            std::stable_sort(found.begin() + long(lineStart), found.begin() + long(i),
+                             [](const auto& a, const auto& b) { return a.second.minX() < b.second.minX(); });
+            lineStart = i;
+        }
+    }
+    for (const auto& entry : found)
+        views.push_back(entry.first);
+    return views;
+}
+
+bool Window::setFocusedView(View* view, bool backwards)
+{
+    View* old = focusedView();
+    if (view == old)
+        return true;
+    if (view && (!view->canBecomeFocused() || view->window() != this))
+        return false;
+    // Both may go while they hear of it.
+    auto keepOld = old ? old->weak_from_this().lock() : nullptr;
+    auto keepNew = view ? view->weak_from_this().lock() : nullptr;
+    m_focusedView = keepNew;
+    if (old) {
+        old->setNeedsDisplayInRect(old->focusRingRect());
+        old->didResignFocus();
+    }
+    if (view && focusedView() == view) {
+        // A control scrolled out of its scroll view's sight comes into it.
+        if (auto* scrollView = enclosingScrollView(view->superview()))
+            scrollView->scrollRectToVisible(view->convertRectTo(view->bounds(), scrollView), false);
+        view->didBecomeFocused(backwards);
+        view->setNeedsDisplayInRect(view->focusRingRect());
+    }
+    return true;
+}
+
+bool Window::moveFocus(bool backwards)
+{
+    auto views = focusableViews();
+    View* current = focusedView();
+    auto at = std::find(views.begin(), views.end(), current);
+    View* next = nullptr;
+    if (at == views.end()) {
+        if (!views.empty())
+            next = backwards ? views.back() : views.front();
+    } else if (backwards ? at != views.begin() : at + 1 != views.end()) {
+        next = backwards ? *(at - 1) : *(at + 1);
+    }
+    setFocusedView(next, backwards);
+    return next != nullptr;
+}
+
+ViewController* Window::topViewController() const
+{
+    View* scope = focusScope();
+    ViewController* controller = scope ? scope->viewController() : nullptr;
+    while (controller) {
+        auto children = controller->visibleChildViewControllers();
+        if (children.empty())
+            break;
+        controller = children.back();
+    }
+    return controller;
+}
+
+Responder* Window::commandTarget() const
+{
+    View* scope = focusScope();
+    if (View* focused = focusedView(); focused && scope && focused->isDescendantOf(*scope))
+        return focused;
+    if (auto* controller = topViewController())
+        return controller;
+    return scope;
+}
+
+bool Window::sendCommand(KeyCommand command)
+{
+    requireMainThread("The window's key delivery");
+    auto keepAlive = shared_from_this();
+    Responder* target = commandTarget();
+    if (target && target->performCommand(command))
+        return true;
+    return command == KeyCommand::Cancel && sendCommand(KeyCommand::Back);
+}
+
+bool Window::scrollByPage(double direction)
+{
+    View* scope = focusScope();
+    View* target = enclosingScrollView(focusedView());
+    if (!target && scope) {
+        double area = 0;
+        largestPaged(*scope, target, area);
+    }
+    if (auto* page = dynamic_cast<WebView*>(target)) {
+        page->scrollByPage(direction < 0 ? -1 : 1);
+        return true;
+    }
+    auto* scrollView = dynamic_cast<ScrollView*>(target);
+    if (!scrollView)
+        return false;
+    Point offset = scrollView->contentOffset();
+    const EdgeInsets& inset = scrollView->contentInset();
+    double visible = scrollView->bounds().height();
+    double lowest = -inset.top;
+    double highest = std::max(lowest, scrollView->contentSize().height + inset.bottom - visible);
+    // A page less a line, so the line at the edge stays in sight to read on from.
+    double step = std::max(visible - 40, visible / 2);
+    double y = std::clamp(offset.y + direction * step, lowest, highest);
+    if (y != offset.y)
+        scrollView->setContentOffset({offset.x, y}, true);
+    return true;
+}
+
+bool Window::sendKeyEvent(const KeyEvent& event)
+{
+    requireMainThread("The window's key delivery");
+    auto keepAlive = shared_from_this();
+    if (m_firstResponder && m_firstResponder->keyDown(event))
+        return true;
+    View* scope = focusScope();
+    View* focused = focusedView();
+    if (focused && (!scope || !focused->isDescendantOf(*scope)))
+        focused = nullptr;
+    if (focused && focused != m_firstResponder && focused->keyDown(event))
+        return true;
+
+    if (event.name == "Tab" && !event.hasCommandModifiers())
+        return moveFocus(event.hasShift());
+    if (!focused && (event.is("Down") || event.is("Up"))) {
+        // Nothing focused yet: the arrows go to the screen's list.
+        for (View* view : focusableViews()) {
+            if (dynamic_cast<ScrollView*>(view))
+                return setFocusedView(view, event.is("Up"));
+        }
+    }
+    if (event.is("Escape"))
+        return sendCommand(KeyCommand::Cancel);
+    if (event.is("Left", KeyModifierAlt) || event.is("BackSpace"))
+        return sendCommand(KeyCommand::Back);
+    if (event.is("r", KeyModifierControl) || event.is("F5"))
+        return sendCommand(KeyCommand::Refresh);
+    if (event.is("Page_Down") || event.is("space"))
+        return scrollByPage(1);
+    if (event.is("Page_Up") || event.is("space", KeyModifierShift))
+        return scrollByPage(-1);
+    return false;
 }
 
 void Window::keyboardInsertText(std::string_view text)
@@ -171,6 +410,8 @@ void Window::prepareForDisplay()
 
 void Window::viewLeftWindow(View& view)
 {
+    if (View* focused = focusedView(); focused && focused->isDescendantOf(view))
+        m_focusedView.reset();
     if (auto* responder = dynamic_cast<View*>(m_firstResponder); responder && responder->isDescendantOf(view)) {
         auto* leaving = m_firstResponder;
         m_firstResponder = nullptr;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/ui/core/KeyEvent.h"
 #include "platform/ui/core/Orientation.h"
 #include "platform/ui/core/View.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kw {
 
@@ -36,12 +38,47 @@ public:
     // Makes this the application's key window.
     void makeKeyAndVisible();
 
-    // Keyboard focus: typed text goes here.
+    // The text being edited: typed text goes here. A view becoming first responder takes the
+    // keyboard focus too.
     Responder* firstResponder() const { return m_firstResponder; }
     void setFirstResponder(Responder* responder);
     void keyboardInsertText(std::string_view text);
     void keyboardDeleteBackward();
     void keyboardReturn();
+
+    // Keys. The backend hands every key it does not keep for itself here (the desktop window keeps
+    // turning, zooming and closing, which work wherever the focus is). A key goes, until someone
+    // uses it:
+    //   1. to the first responder, the text being edited: caret, selection, clipboard, deleting,
+    //      Return;
+    //   2. to the focused view: a list moves its row with the arrows, a tab bar its tab, a
+    //      control acts on Return or space;
+    //   3. to focus navigation: Tab and Shift+Tab step through the focusable views of the screen
+    //      on top (an alert or a sheet when one shows) in reading order, top to bottom and left to
+    //      right; with nothing focused the arrows Up and Down pick a list's row;
+    //   4. to the screen as a command: Escape cancels an alert or a sheet and otherwise goes back,
+    //      as do Alt+Left and BackSpace; Ctrl+R and F5 refresh; Page Up, Page Down and space
+    //      scroll the focused view's scroll view, else the screen's largest list or page.
+    // False when nobody used it: the backend may pass it on (Tab out of the screen).
+    bool sendKeyEvent(const KeyEvent& event);
+    // A command for the screen on top, from the focused view up its responder chain, or from the
+    // top screen's when nothing is focused. Escape's Cancel falls back to Back. True when done.
+    bool sendCommand(KeyCommand command);
+    // The view with the keyboard focus, or null.
+    View* focusedView() const { return m_focusedView.lock().get(); }
+    // Moves the focus to `view` (null takes it away); false when the view cannot take it.
+    bool setFocusedView(View* view, bool backwards = false);
+    // Steps the focus to the next (or previous) focusable view; false, with the focus taken away,
+    // when it was at the end.
+    bool moveFocus(bool backwards);
+    // What keys act on: the topmost of the window's views that takes touches and covers most of
+    // it (an alert, a sheet, a modal screen, else the root screen's view).
+    View* focusScope() const;
+    // The focusable views of the scope in reading order.
+    std::vector<View*> focusableViews() const;
+    // The screen on top: the root screen, through what it presents, its selected tab and the top
+    // of its stacks.
+    ViewController* topViewController() const;
 
     // The device turned: the window takes the new shape and the screens on it hear of it.
     InterfaceOrientation orientation() const { return m_orientation; }
@@ -70,7 +107,11 @@ private:
     void drawStatusBar(GraphicsContext& context);
 
     std::shared_ptr<ViewController> m_rootViewController;
+    bool scrollByPage(double direction);
+    Responder* commandTarget() const;
+
     Responder* m_firstResponder = nullptr;
+    std::weak_ptr<View> m_focusedView;
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;
     Rect m_dirty;
     bool m_updateScheduled = false;

@@ -615,9 +615,14 @@ void TableView::contentTouchDidEnd(View& view)
         return;
     if (!m_highlightedRow)
         return;
-    auto keep = weak_from_this().lock();
     IndexPath tapped = *m_highlightedRow;
     setHighlightedRow(std::nullopt);
+    selectRowAsTapped(tapped);
+}
+
+void TableView::selectRowAsTapped(const IndexPath& tapped)
+{
+    auto keep = weak_from_this().lock();
     auto delegate = m_tableDelegate.lock();
     std::optional<IndexPath> target = delegate ? delegate->willSelectRowAtIndexPath(*this, tapped) : tapped;
     if (!target || !isValid(*target))
@@ -701,6 +706,107 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScro
         y = rect.maxY() - height + inset.bottom;
     y = std::clamp(y, minimumContentOffset().y, maximumContentOffset().y);
     setContentOffset({contentOffset().x, y}, animated);
+}
+
+bool TableView::canBecomeFocused() const
+{
+    for (int section = 0; section < numberOfSections(); ++section) {
+        if (numberOfRowsInSection(section) > 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<IndexPath> TableView::focusedRow() const
+{
+    if (!isFocused() || !m_focusedRow || !isValid(*m_focusedRow))
+        return std::nullopt;
+    return m_focusedRow;
+}
+
+Rect TableView::focusRingRect() const
+{
+    if (auto row = focusedRow())
+        return rectForRowAtIndexPath(*row);
+    return bounds();
+}
+
+std::optional<IndexPath> TableView::rowAfter(const IndexPath& from, int steps) const
+{
+    // Every row in order; lists are short enough for a walk.
+    std::vector<IndexPath> rows;
+    for (int section = 0; section < numberOfSections(); ++section) {
+        for (int row = 0; row < numberOfRowsInSection(section); ++row)
+            rows.push_back(IndexPath::forRow(row, section));
+    }
+    if (rows.empty())
+        return std::nullopt;
+    auto at = std::lower_bound(rows.begin(), rows.end(), from);
+    long index = std::clamp(long(at - rows.begin()) + steps, 0L, long(rows.size()) - 1);
+    return rows[std::size_t(index)];
+}
+
+void TableView::setFocusedRow(const IndexPath& indexPath)
+{
+    if (m_focusedRow && isValid(*m_focusedRow))
+        setNeedsDisplayInRect(rectForRowAtIndexPath(*m_focusedRow));
+    m_focusedRow = indexPath;
+    scrollToRowAtIndexPath(indexPath, TableViewScrollPosition::None, false);
+    setNeedsDisplayInRect(rectForRowAtIndexPath(indexPath));
+}
+
+void TableView::didBecomeFocused(bool backwards)
+{
+    if (!m_loaded)
+        reloadData();
+    // The ring starts on the selected row, else on the first (last, coming backwards) row in
+    // sight.
+    std::optional<IndexPath> start = m_selectedRow && isValid(*m_selectedRow) ? m_selectedRow : std::nullopt;
+    if (!start) {
+        auto visible = indexPathsForVisibleRows();
+        if (!visible.empty())
+            start = backwards ? visible.back() : visible.front();
+        else
+            start = rowAfter({0, 0}, backwards ? 1 << 30 : 0);
+    }
+    if (start)
+        setFocusedRow(*start);
+}
+
+bool TableView::keyDown(const KeyEvent& event)
+{
+    auto current = focusedRow();
+    if (!current)
+        return false;
+    // A page of rows, by the height of the row in the ring.
+    int page = std::max(1, int(bounds().height() / std::max(1.0, rectForRowAtIndexPath(*current).height())) - 1);
+    std::optional<int> steps;
+    if (event.is("Down"))
+        steps = 1;
+    else if (event.is("Up"))
+        steps = -1;
+    else if (event.is("Page_Down"))
+        steps = page;
+    else if (event.is("Page_Up"))
+        steps = -page;
+    else if (event.is("Home") || event.is("Home", KeyModifierControl))
+        steps = -(1 << 30);
+    else if (event.is("End") || event.is("End", KeyModifierControl))
+        steps = 1 << 30;
+    if (steps) {
+        auto next = rowAfter(*current, *steps);
+        if (next && *next != *current)
+            setFocusedRow(*next);
+        else if (*steps < 0)
+            // Above the first row: the list's header (a pull-to-refresh strip) comes into sight.
+            setContentOffset({contentOffset().x, minimumContentOffset().y}, true);
+        return true;
+    }
+    if (event.isActivation() && m_allowsSelection) {
+        selectRowAsTapped(*current);
+        return true;
+    }
+    return false;
 }
 
 } // namespace kw

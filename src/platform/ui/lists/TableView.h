@@ -130,6 +130,16 @@ public:
 
     void scrollToRowAtIndexPath(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
 
+    // From the keyboard the list is one stop of Tab, ringing one row: Up and Down, Home and End
+    // move the ring (the list scrolling to keep it in sight), Return or space select the row as
+    // a tap does.
+    bool canBecomeFocused() const override;
+    Rect focusRingRect() const override;
+    void didBecomeFocused(bool backwards) override;
+    bool keyDown(const KeyEvent& event) override;
+    // The ringed row; null when the list does not have the focus.
+    std::optional<IndexPath> focusedRow() const;
+
 protected:
     void layoutSubviews() override;
     void drawRect(GraphicsContext& context, const Rect& dirty) override;
@@ -168,6 +178,11 @@ private:
     void tileSectionHeaders(const Rect& visible);
     std::optional<IndexPath> rowForContentView(View& view) const;
     void setHighlightedRow(const std::optional<IndexPath>& indexPath);
+    // Selects the row as a finger lifted on it does, asking the delegate first.
+    void selectRowAsTapped(const IndexPath& tapped);
+    void setFocusedRow(const IndexPath& indexPath);
+    // The row `steps` rows on (back when negative), across sections, kept inside the list.
+    std::optional<IndexPath> rowAfter(const IndexPath& from, int steps) const;
     // The row whose reorder grip is `view`, while editing.
     std::optional<IndexPath> rowForReorderGrip(View& view) const;
     void endMovingRow(bool commit);
@@ -191,6 +206,7 @@ private:
     std::map<int, std::shared_ptr<View>> m_sectionHeaderViews;
 
     bool m_allowsSelection = true;
+    std::optional<IndexPath> m_focusedRow;
     std::optional<IndexPath> m_selectedRow;
     std::optional<IndexPath> m_highlightedRow;
     bool m_editing = false;

@@ -155,6 +155,12 @@ void WebView::evaluateJavaScript(const std::string& script, std::function<void(s
     });
 }
 
+void WebView::scrollByPage(int direction)
+{
+    evaluateJavaScript(direction < 0 ? "window.scrollBy(0, -Math.max(window.innerHeight - 40, window.innerHeight / 2));"
+                                     : "window.scrollBy(0, Math.max(window.innerHeight - 40, window.innerHeight / 2));");
+}
+
 void WebView::setScalesPageToFit(bool scales)
 {
     m_scalesPageToFit = scales;

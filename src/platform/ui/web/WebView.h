@@ -138,6 +138,9 @@ public:
     void evaluateJavaScript(const std::string& script, std::function<void(std::optional<std::string>)> completion = {});
     bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool scales);
+    // Scrolls the page a screenful less a line down (1) or up (-1), as Page Down does inside it:
+    // the keyboard's way through a story while the focus is on the app rather than in the page.
+    void scrollByPage(int direction);
 
     bool isNativeView() const override { return true; }
     void* nativeHandle() const override;
