@@ -408,20 +408,21 @@ TEST(GtkMoviePlayer, APlayerReleasedByAnObserverDuringANoticeIsGoneQuietly)
     }
 }
 
-// The share of pixels that are not (nearly) black in what the widget draws.
-double litShare(GtkWidget* widget, const char* savePNG)
+// What the widget draws, as rows of ARGB32 pixels; also written as a PNG to `savePNG` when given.
+std::vector<unsigned char> drawnPixels(GtkWidget* widget, const char* savePNG = nullptr)
 {
     int width = gtk_widget_get_width(widget);
     int height = gtk_widget_get_height(widget);
+    std::vector<unsigned char> pixels;
     if (width <= 0 || height <= 0)
-        return 0;
+        return pixels;
     GdkPaintable* drawn = gtk_widget_paintable_new(widget);
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(drawn, snapshot, width, height);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     g_object_unref(drawn);
     if (!node)
-        return 0;
+        return pixels;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     gsk_render_node_draw(node, cr);
@@ -431,16 +432,28 @@ double litShare(GtkWidget* widget, const char* savePNG)
     if (savePNG)
         cairo_surface_write_to_png(surface, savePNG);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
+    pixels.assign(data, data + cairo_image_surface_get_stride(surface) * height);
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+// The share of pixels that are not (nearly) black in what the widget draws.
+double litShare(GtkWidget* widget, const char* savePNG)
+{
+    auto pixels = drawnPixels(widget, savePNG);
+    if (pixels.empty())
+        return 0;
+    int width = gtk_widget_get_width(widget);
+    int height = gtk_widget_get_height(widget);
+    std::size_t stride = pixels.size() / static_cast<std::size_t>(height);
     int lit = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const unsigned char* pixel = data + y * stride + x * 4;
+            const unsigned char* pixel = pixels.data() + y * stride + x * 4;
             if (pixel[3] > 0 && (pixel[0] > 40 || pixel[1] > 40 || pixel[2] > 40))
                 ++lit;
         }
     }
-    cairo_surface_destroy(surface);
     return static_cast<double>(lit) / (width * height);
 }
 
@@ -482,33 +495,6 @@ TEST(GtkMoviePlayer, AVideoShowsInItsPicture)
     EXPECT_LT(litShare(picture, nullptr), 0.01);
     gtk_window_destroy(GTK_WINDOW(window));
     desktop.runFor(std::chrono::milliseconds(100));
-}
-
-// What the widget draws, as bytes.
-std::vector<unsigned char> drawnPixels(GtkWidget* widget)
-{
-    int width = gtk_widget_get_width(widget);
-    int height = gtk_widget_get_height(widget);
-    std::vector<unsigned char> pixels;
-    if (width <= 0 || height <= 0)
-        return pixels;
-    GdkPaintable* drawn = gtk_widget_paintable_new(widget);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(drawn, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(drawn);
-    if (!node)
-        return pixels;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    gsk_render_node_draw(node, cr);
-    cairo_destroy(cr);
-    gsk_render_node_unref(node);
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    pixels.assign(data, data + cairo_image_surface_get_stride(surface) * height);
-    cairo_surface_destroy(surface);
-    return pixels;
 }
 
 // The picture moves while the video plays: two looks a few frames apart differ.

@@ -398,17 +398,7 @@ EditableTextLayout::EditableTextLayout(std::string_view text, const Font& font, 
     if (width > 0) {
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         pango_layout_set_width(layout, int(std::lround(width * PANGO_SCALE)));
-        switch (alignment) {
-        case TextAlignment::Left:
-            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-            break;
-        case TextAlignment::Center:
-            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-            break;
-        case TextAlignment::Right:
-            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
-            break;
-        }
+        pango_layout_set_alignment(layout, fonts::alignment(alignment));
     } else {
         // One line: a newline pasted into a field shows as a glyph of its own, not a new line.
         pango_layout_set_single_paragraph_mode(layout, TRUE);

@@ -108,6 +108,19 @@ std::string resolveFamily(const std::string& name)
     return family;
 }
 
+PangoAlignment alignment(TextAlignment alignment)
+{
+    switch (alignment) {
+    case TextAlignment::Center:
+        return PANGO_ALIGN_CENTER;
+    case TextAlignment::Right:
+        return PANGO_ALIGN_RIGHT;
+    case TextAlignment::Left:
+        break;
+    }
+    return PANGO_ALIGN_LEFT;
+}
+
 const PangoFontDescription* description(const Font& font)
 {
     auto& s = state();

@@ -3,6 +3,7 @@
 // Inside the toolkit only: the Pango objects behind Font and TextLayout.
 
 #include "platform/ui/drawing/Font.h"
+#include "platform/ui/drawing/TextLayout.h"
 
 #include <pango/pango.h>
 
@@ -14,6 +15,9 @@ PangoContext* context();
 
 // A description of the font for Pango (owned by the cache; do not free).
 const PangoFontDescription* description(const Font& font);
+
+// Pango's word for an alignment.
+PangoAlignment alignment(TextAlignment alignment);
 
 // The installed family fontconfig picks for `name`.
 std::string resolveFamily(const std::string& name);

@@ -57,17 +57,7 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, double wid
     m_impl->layout = layout;
     pango_layout_set_font_description(layout, fonts::description(style.font));
     pango_layout_set_text(layout, text.data(), int(text.size()));
-    switch (style.alignment) {
-    case TextAlignment::Left:
-        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
-        break;
-    case TextAlignment::Center:
-        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
-        break;
-    case TextAlignment::Right:
-        pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
-        break;
-    }
+    pango_layout_set_alignment(layout, fonts::alignment(style.alignment));
 
     bool limited = width > 0;
     int lines = style.numberOfLines;
