@@ -301,7 +301,11 @@ private:
     bool serverKey(const KeyEvent& key)
     {
 #ifdef GDK_WINDOWING_X11
-        auto [display, surface] = xtestSurface();
+        // Named, not a structured binding: the lambda below uses the display, and a structured
+        // binding cannot be captured before C++20's later compilers.
+        auto server = xtestSurface();
+        Display* display = server.first;
+        GdkSurface* surface = server.second;
         if (!display)
             return false;
         KeySym symbol = XStringToKeysym(key.name.c_str());
