@@ -7,8 +7,8 @@
     png.py near FILE R G B TOL X0 Y0 X1 Y1
                                           exit 0 when the box holds a pixel within TOL of the colour in
                                           each channel
-    png.py diff A B                       prints the mean difference per channel (0 to 255); exit 1 when the
-                                          sizes differ
+    png.py diff A B [X0 Y0 X1 Y1]         prints the mean difference per channel (0 to 255), over the box
+                                          when one is given; exit 1 when the sizes differ
 """
 
 import struct
@@ -100,17 +100,22 @@ def main(argv):
                 if all(abs(c - want) <= tolerance for c, want in zip(rows[y][x], colour)):
                     return 0
         return 1
-    if command == "diff" and len(argv) == 4:
+    if command == "diff" and len(argv) in (4, 8):
         wa, ha, a = read(argv[2])
         wb, hb, b = read(argv[3])
         if (wa, ha) != (wb, hb):
             print("sizes differ: %dx%d and %dx%d" % (wa, ha, wb, hb))
             return 1
+        x0, y0, x1, y1 = (int(v) for v in argv[4:]) if len(argv) == 8 else (0, 0, wa, ha)
+        x0, y0, x1, y1 = max(0, x0), max(0, y0), min(wa, x1), min(ha, y1)
+        if x1 <= x0 or y1 <= y0:
+            print("the box is outside the pictures")
+            return 1
         total = 0
-        for ra, rb in zip(a, b):
-            for pa, pb in zip(ra, rb):
+        for y in range(y0, y1):
+            for pa, pb in zip(a[y][x0:x1], b[y][x0:x1]):
                 total += abs(pa[0] - pb[0]) + abs(pa[1] - pb[1]) + abs(pa[2] - pb[2])
-        print("%.2f" % (total / (wa * ha * 3)))
+        print("%.2f" % (total / ((x1 - x0) * (y1 - y0) * 3)))
         return 0
     print(__doc__, file=sys.stderr)
     return 64

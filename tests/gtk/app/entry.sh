@@ -4,7 +4,7 @@
 # first News story opens into its page (the title in the configured colour), a link in the page
 # opens the in-app browser on the linked article, Back returns to the same page, next goes through
 # the stories to the video story whose page shows the play button, and the play button plays the
-# video full screen.
+# video full screen, its picture moving.
 . "$(dirname "$0")/../../cli/common.sh"
 kitewing=$1
 source=$2
@@ -40,11 +40,13 @@ shot video
 tap 62 180
 wait 1500
 shot player
+wait 700
+shot later
 STEPS
 "$kitewing" run "$work/demo" --data-dir "$work/data" --steps "$work/steps" --out "$work/window" >"$work/out" 2>"$work/err"
 code=$?
 [ $code = 0 ] || fail "run --steps: exit status $code: $(cat "$work/err")"
-for shot in entry browser back video player; do
+for shot in entry browser back video player later; do
   [ -f "$work/window/$shot.png" ] || fail "no $shot.png was written"
 done
 
@@ -67,8 +69,12 @@ python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 2 else 1)" "$differen
 # The last story has media: its page shows the play button (a dark disc), and the button plays
 # the video full screen (black around the picture), fetched from the server.
 $png near "$work/window/video.png" 32 32 32 24 20 140 110 230 || fail "the video story's page shows no play button"
-grep -q "GET /video/snow.avi" "$work/server.log" || fail "the play button did not start the video"
+grep -q "GET /video/snow.mkv" "$work/server.log" || fail "the play button did not start the video"
 $png near "$work/window/player.png" 0 0 0 8 0 60 320 100 || fail "the video is not playing full screen"
+# The picture moves: the band has swept on 0.7 s later (a frozen frame differs by nothing).
+difference=$($png diff "$work/window/player.png" "$work/window/later.png" 0 140 320 340)
+python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > 3 else 1)" "$difference" \
+  || fail "the video's picture did not move ($difference)"
 # KITEWING_KEEP=DIR keeps the pictures and logs of a failed run there.
 [ $status = 0 ] || [ -z "${KITEWING_KEEP:-}" ] || cp -r "$work" "$KITEWING_KEEP"
 exit $status
