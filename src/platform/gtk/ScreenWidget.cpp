@@ -171,6 +171,20 @@ void onPinchEnd(GtkGesture*, GdkEventSequence*, gpointer widget)
         owner->pinchEnded();
 }
 
+// Where a pointer event happened, in its surface's coordinates. X11's wheel turns come without a
+// place: the pointer is where they happened.
+bool pointerPosition(GdkEvent* event, double& x, double& y)
+{
+    if (gdk_event_get_position(event, &x, &y))
+        return true;
+    // The seat's pointer, not the event's device: that may be one of the devices behind it,
+    // which X will not answer for.
+    GdkSurface* surface = gdk_event_get_surface(event);
+    GdkSeat* seat = surface ? gdk_display_get_default_seat(gdk_surface_get_display(surface)) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    return pointer && gdk_surface_get_device_position(surface, pointer, &x, &y, nullptr);
+}
+
 // Touchscreen fingers, each sequence a finger of its own. Taken in the capture phase so the
 // pointer gestures do not see the emulated pointer of the first finger as well.
 gboolean onLegacyEvent(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer widget)
@@ -186,7 +200,7 @@ gboolean onLegacyEvent(GtkEventControllerLegacy* controller, GdkEvent* event, gp
         double x = 0;
         double y = 0;
         GtkWidget* self = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
-        if (!gdk_event_get_position(event, &x, &y) || !surfaceToWidget(self, x, y))
+        if (!pointerPosition(event, x, y) || !surfaceToWidget(self, x, y))
             return FALSE;
         bool primary = (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE)
             || gdk_button_event_get_button(event) == GDK_BUTTON_PRIMARY;

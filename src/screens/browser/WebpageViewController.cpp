@@ -315,10 +315,19 @@ void WebpageViewController::reload()
 
 bool WebpageViewController::performCommand(KeyCommand command)
 {
-    if (command != KeyCommand::Refresh || !m_webpageView)
+    if (!m_webpageView)
         return ViewController::performCommand(command);
-    reload();
-    return true;
+    if (command == KeyCommand::Refresh) {
+        reload();
+        return true;
+    }
+    // Alt+Left and BackSpace go back through the pages followed here, as the toolbar's arrow
+    // does; from the first page they leave the browser. Escape always leaves.
+    if (command == KeyCommand::Back && m_webpageView->canGoBack()) {
+        goBack();
+        return true;
+    }
+    return ViewController::performCommand(command);
 }
 
 void WebpageViewController::openInExternalBrowser()

@@ -682,9 +682,10 @@ TEST_F(WatchedPage, ClicksDragsAndWheelTurnsOverThePageReachTheWindow)
     EXPECT_EQ(heard[SnoopWindow::autoHideNavBarNotification], 2);
 }
 
-// A real click, through the X server (xdotool): the page follows it as a link click and the window
-// hears a tap.
-TEST_F(WatchedPage, ARealClickIsThePagesAndTheWindowHearsIt)
+// A real click and a real wheel turn, through the X server (xdotool): the page follows the click
+// as a link click and the window hears a tap; the page scrolls under the wheel and the window
+// hears the turn (X's wheel events carry no place of their own).
+TEST_F(WatchedPage, ARealClickAndWheelAreThePagesAndTheWindowHearsThem)
 {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool is not installed";
@@ -711,6 +712,14 @@ TEST_F(WatchedPage, ARealClickIsThePagesAndTheWindowHearsIt)
     EXPECT_TRUE(desktop->runUntil([&] { return heard[SnoopWindow::singleTapNotification] == 1; }, 2s));
     desktop->runFor(700ms);
     EXPECT_EQ(heard[SnoopWindow::autoHideNavBarNotification], 0);
+
+    std::string wheel = "xdotool search --sync --name '" + title + "' mousemove --window %1 "
+        + std::to_string(static_cast<int>(at.x + sx)) + " " + std::to_string(static_cast<int>(at.y + sy)) + " click 5 click 5";
+    std::thread turner([wheel] { std::system(wheel.c_str()); });
+    bool turned = desktop->runUntil([&] { return heard[SnoopWindow::autoHideNavBarNotification] == 1; }, 5s);
+    turner.join();
+    EXPECT_TRUE(turned) << "the window never heard the wheel";
+    EXPECT_EQ(heard[SnoopWindow::singleTapNotification], 1) << "a wheel turn is no tap";
 }
 
 // Real keys and clicks through the X server (xdotool), as a person's come: the window's input

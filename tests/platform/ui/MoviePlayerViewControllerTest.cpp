@@ -74,6 +74,7 @@ TEST_F(MoviePlayerViewControllerTest, ItClosesHoweverPlaybackEnds)
              Rect done = p.doneButton()->convertRectTo(p.doneButton()->bounds(), nullptr);
              screen->tap({done.midX(), done.midY()});
          }, MovieFinishReason::UserExited},
+        {"Escape", [this](MoviePlayerViewController&) { EXPECT_TRUE(screen->pressKey("Escape")); }, MovieFinishReason::UserExited},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -236,24 +236,47 @@ TEST_F(BrowserTest, BackAndForwardFollowTheHistory)
 }
 
 // From the keyboard: Ctrl+R and F5 reload the page on screen, Escape leaves the browser.
-TEST_F(BrowserTest, KeysReloadThePageAndLeave)
+// Ctrl+R and F5 reload the page on screen; Alt+Left and BackSpace go back through the pages
+// followed, then leave; Escape leaves at once, whatever the history.
+TEST_F(BrowserTest, KeysReloadGoBackAndLeave)
 {
-    start();
-    open("http://127.0.0.1:9/first");
-    engine().finishLoad();
-    engine().navigate("http://127.0.0.1:9/second", WebViewNavigationType::LinkClicked);
-    engine().finishLoad();
-    for (const char* key : {"ctrl+r", "F5"}) {
-        SCOPED_TRACE(key);
-        auto loads = engine().loads().size();
-        EXPECT_TRUE(screen.pressKey(key));
-        ASSERT_EQ(engine().loads().size(), loads + 1);
-        EXPECT_EQ(engine().loads().back().url, "http://127.0.0.1:9/second");
+    struct Case {
+        std::vector<const char*> keys;
+        // What shows after each key: the page's address, or "" once the browser has gone.
+        std::vector<const char*> shown;
+    };
+    const Case cases[] = {
+        { {"alt+Left", "alt+Left"}, {"http://127.0.0.1:9/first", ""} },
+        { {"BackSpace", "BackSpace"}, {"http://127.0.0.1:9/first", ""} },
+        { {"Escape"}, {""} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.front());
+        start();
+        open("http://127.0.0.1:9/first");
         engine().finishLoad();
+        engine().navigate("http://127.0.0.1:9/second", WebViewNavigationType::LinkClicked);
+        engine().finishLoad();
+        for (const char* key : {"ctrl+r", "F5"}) {
+            SCOPED_TRACE(key);
+            auto loads = engine().loads().size();
+            EXPECT_TRUE(screen.pressKey(key));
+            ASSERT_EQ(engine().loads().size(), loads + 1);
+            EXPECT_EQ(engine().loads().back().url, "http://127.0.0.1:9/second");
+            engine().finishLoad();
+        }
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            EXPECT_TRUE(screen.pressKey(c.keys[i]));
+            screen.wait(0.5);
+            if (*c.shown[i]) {
+                EXPECT_EQ(navigation->topViewController(), browser.get()) << "after key " << i;
+                EXPECT_EQ(engine().url().value_or(""), c.shown[i]);
+                engine().finishLoad();
+            } else {
+                EXPECT_EQ(navigation->topViewController(), list.get()) << "after key " << i;
+            }
+        }
     }
-    EXPECT_TRUE(screen.pressKey("Escape"));
-    screen.wait(0.5);
-    EXPECT_EQ(navigation->topViewController(), list.get());
 }
 
 TEST_F(BrowserTest, LeavingBlanksThePageButAModalScreenDoesNot)

@@ -325,7 +325,7 @@ std::vector<ViewController*> NavigationController::visibleChildViewControllers()
 
 bool NavigationController::performCommand(KeyCommand command)
 {
-    if (command == KeyCommand::Back && m_stack.size() > 1) {
+    if (command == KeyCommand::Leave && m_stack.size() > 1) {
         // A screen still moving in is not there to leave yet; the key is used all the same.
         if (!isTransitioning())
             popViewControllerAnimated(true);

@@ -49,10 +49,12 @@ struct KeyEvent {
 // What a key asks of the screen rather than of the view with the focus: a responder that can
 // answer says so by returning true (see Responder::performCommand).
 enum class KeyCommand {
-    // Escape: an alert or a sheet closes as its cancel button would.
+    // Escape: an alert, a sheet or a full-screen player closes as its cancel button would.
     Cancel,
-    // Escape (when nothing cancels), Alt+Left, BackSpace outside text: one screen back.
+    // Alt+Left, BackSpace outside text: one step back. A page with a history goes back in it.
     Back,
+    // What Cancel and Back fall back to when nothing used them: one screen back.
+    Leave,
     // Ctrl+R, F5: the screen loads its content again, as a pull does.
     Refresh,
 };

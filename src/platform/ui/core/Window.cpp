@@ -267,7 +267,7 @@ bool Window::sendCommand(KeyCommand command)
     Responder* target = commandTarget();
     if (target && target->performCommand(command))
         return true;
-    return command == KeyCommand::Cancel && sendCommand(KeyCommand::Back);
+    return (command == KeyCommand::Cancel || command == KeyCommand::Back) && sendCommand(KeyCommand::Leave);
 }
 
 bool Window::scrollByPage(double direction)

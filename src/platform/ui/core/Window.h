@@ -56,13 +56,14 @@ public:
     //   3. to focus navigation: Tab and Shift+Tab step through the focusable views of the screen
     //      on top (an alert or a sheet when one shows) in reading order, top to bottom and left to
     //      right; with nothing focused the arrows Up and Down pick a list's row;
-    //   4. to the screen as a command: Escape cancels an alert or a sheet and otherwise goes back,
-    //      as do Alt+Left and BackSpace; Ctrl+R and F5 refresh; Page Up, Page Down and space
+    //   4. to the screen as a command: Escape cancels an alert, a sheet or a player and otherwise
+    //      leaves the screen; Alt+Left and BackSpace go back (in a page's history first, else they
+    //      leave the screen); Ctrl+R and F5 refresh; Page Up, Page Down and space
     //      scroll the focused view's scroll view, else the screen's largest list or page.
     // False when nobody used it: the backend may pass it on (Tab out of the screen).
     bool sendKeyEvent(const KeyEvent& event);
     // A command for the screen on top, from the focused view up its responder chain, or from the
-    // top screen's when nothing is focused. Escape's Cancel falls back to Back. True when done.
+    // top screen's when nothing is focused. Cancel and Back fall back to Leave. True when done.
     bool sendCommand(KeyCommand command);
     // The view with the keyboard focus, or null.
     View* focusedView() const { return m_focusedView.lock().get(); }

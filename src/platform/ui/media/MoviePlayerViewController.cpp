@@ -57,6 +57,14 @@ bool MoviePlayerViewController::shouldAutorotateToInterfaceOrientation(Interface
     return true;
 }
 
+bool MoviePlayerViewController::performCommand(KeyCommand command)
+{
+    if (command != KeyCommand::Cancel)
+        return ViewController::performCommand(command);
+    done();
+    return true;
+}
+
 void MoviePlayerViewController::done()
 {
     auto player = m_player;

@@ -27,6 +27,8 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+    // Escape ends the film as "Done" does.
+    bool performCommand(KeyCommand command) override;
 
 protected:
     // Closes the screen, animated, if it is still presented; the finished notice's own handling.
