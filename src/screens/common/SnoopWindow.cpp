@@ -107,7 +107,7 @@ void SnoopWindow::watchTouches(const Event& event, const View& watched)
                 && touch->timestamp() - m_startTime < swipeMaximumDuration)
                 centre.post(end.x > start.x ? swipeRightNotification : swipeLeftNotification);
             if (touch->tapCount() == 1 && dx < tapMaximumMovement && dy < tapMaximumMovement) {
-                centre.post(singleTapNotification);
+                centre.post(singleTapNotification, nullptr, touch->locationInView(&watched));
                 tapped = true;
             }
         }

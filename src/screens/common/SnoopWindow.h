@@ -12,8 +12,8 @@ class View;
 // The app's window. Every event passes through it before normal dispatch; touches inside the
 // watched web view (the entry screen's page) become app-wide notifications on the default
 // centre: "ZoomIn" / "ZoomOut" (two fingers moved apart or together by more than 20 points;
-// the change as a double), "SwipeRight" / "SwipeLeft" (a quick horizontal swipe), "SingleTap",
-// and "AutoHideNavBar" half a second after any other touch ended. Fingers lifting from a pinch
+// the change as a double), "SwipeRight" / "SwipeLeft" (a quick horizontal swipe), "SingleTap"
+// (where, as a Point in the page), and "AutoHideNavBar" half a second after any other touch ended. Fingers lifting from a pinch
 // are neither swipes nor taps.
 class SnoopWindow : public Window {
 public:

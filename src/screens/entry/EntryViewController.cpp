@@ -30,6 +30,9 @@
 #include "screens/share/ShareViewController.h"
 #include "screens/share/SocialNetworkShareViewController.h"
 
+#include <any>
+#include <cmath>
+
 namespace kw {
 
 namespace {
@@ -192,7 +195,10 @@ void EntryViewController::viewDidLoad()
 
     registerWithWindow();
     auto& centre = NotificationCenter::defaultCenter();
-    m_singleTapObserver = centre.addObserver(SnoopWindow::singleTapNotification, nullptr, [this](const Notification&) { tapWebView(); });
+    m_singleTapObserver = centre.addObserver(SnoopWindow::singleTapNotification, nullptr, [this](const Notification& notice) {
+        auto* where = std::any_cast<Point>(&notice.userInfo);
+        tapWebView(where ? std::optional<Point>(*where) : std::nullopt);
+    });
     m_autoHideObserver = centre.addObserver(SnoopWindow::autoHideNavBarNotification, nullptr, [this](const Notification&) { autoHideNavBar(); });
     // The same story saved or removed on another screen (the favourites list's copy of this feed,
     // or this feed's tab): the menu offers what fits the story now.
@@ -489,8 +495,20 @@ void EntryViewController::changePage()
     navigation->pushViewController(neighbour, false);
 }
 
-void EntryViewController::tapWebView()
+void EntryViewController::tapWebView(std::optional<Point> where)
 {
+    if (where && m_webView) {
+        std::weak_ptr<EntryViewController> weak = std::static_pointer_cast<EntryViewController>(shared_from_this());
+        auto script = stringWithFormat(
+            "(function(x,y){var e=document.elementFromPoint(x,y);"
+            "return e&&e.closest('a[href],button,input,select,textarea,label,summary,video,audio,[onclick],[role=button]')?'1':'0';})(%d,%d)",
+            int(std::lround(where->x)), int(std::lround(where->y)));
+        m_webView->evaluateJavaScript(script, [weak](std::optional<std::string> onControl) {
+            if (auto screen = weak.lock(); screen && onControl != "1")
+                screen->tapWebView();
+        });
+        return;
+    }
     if (m_navBarFrameIsHidden) {
         m_navBarFrameIsHidden = false;
         m_tapped = true;

@@ -93,8 +93,10 @@ public:
     void webLinkPressed();
     // Previous/next, on the control's value-changed event.
     void changePage();
-    // The header bar on "SingleTap" and on "AutoHideNavBar".
-    void tapWebView();
+    // The header bar on "SingleTap" and on "AutoHideNavBar". A tap that says where it landed
+    // leaves the bar alone when it pressed a link or a control of the page (the play button, a
+    // field): the tap was for that.
+    void tapWebView(std::optional<Point> where = std::nullopt);
     void autoHideNavBar();
     // The ad manager's word that a banner has arrived.
     void adReceivedCallback();

@@ -38,7 +38,7 @@ tap 185 42
 wait 2500
 shot video
 tap 62 180
-wait 1500
+wait 3500
 shot player
 wait 700
 shot later
@@ -71,7 +71,11 @@ python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) < 2 else 1)" "$differen
 $png near "$work/window/video.png" 32 32 32 24 20 140 110 230 || fail "the video story's page shows no play button"
 grep -q "GET /video/snow.mkv" "$work/server.log" || fail "the play button did not start the video"
 $png near "$work/window/player.png" 0 0 0 8 0 60 320 100 || fail "the video is not playing full screen"
-# The picture moves: the band has swept on 0.7 s later (a frozen frame differs by nothing).
+# The picture moves: the band has swept on 0.7 s later (a frozen frame differs by nothing). Both
+# shots are of the film, not of its loading box (whose white Cancel button sits mid-screen).
+for shot in player later; do
+  ! $png near "$work/window/$shot.png" 255 255 255 12 110 270 210 306 || fail "the video was still loading in $shot.png"
+done
 difference=$($png diff "$work/window/player.png" "$work/window/later.png" 0 140 320 340)
 python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > 3 else 1)" "$difference" \
   || fail "the video's picture did not move ($difference)"

@@ -633,8 +633,20 @@ TEST_F(EntryScreenTest, HeaderBarOnTapAndWhileScrolling)
     page(*entryScreen).finishLoad();
     EXPECT_EQ(barFrame(), (Rect {0, 0, 320, 44}));
 
-    // A real tap on the page reaches the screen through the window.
+    // A real tap on the page reaches the screen through the window, which asks the page what is
+    // under it (the page's own point: the page starts 20 points down the window). A tap on a link
+    // or a control of the page (the play button) was for that, and leaves the bar.
     screen.tap({160, 250});
+    ASSERT_EQ(page(*entryScreen).pendingScripts(), 1u);
+    EXPECT_NE(page(*entryScreen).scripts().back().find("elementFromPoint"), std::string::npos);
+    EXPECT_NE(page(*entryScreen).scripts().back().find("(160,230)"), std::string::npos) << page(*entryScreen).scripts().back();
+    page(*entryScreen).answerScript("1");
+    screen.wait(0.6);
+    EXPECT_FALSE(entryScreen->navBarFrameIsHidden());
+    EXPECT_EQ(barFrame(), (Rect {0, 0, 320, 44}));
+    // Elsewhere the tap toggles the bar.
+    screen.tap({160, 250});
+    page(*entryScreen).answerScript("0");
     screen.wait(0.6);
     EXPECT_TRUE(entryScreen->navBarFrameIsHidden());
     EXPECT_EQ(barFrame(), (Rect {0, -44, 320, 44}));
