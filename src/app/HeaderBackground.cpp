@@ -33,6 +33,7 @@ void setBackgroundImage(NavigationBar& bar, std::shared_ptr<const Image> image, 
     background->setAutoresizingMask(AutoresizingFlexibleHeight);
     bar.addSubview(background);
     bar.sendSubviewToBack(*background);
+    bar.setBackdrop(background);
 }
 
 void resetBackground(NavigationBar& bar, int tag)

@@ -12,7 +12,8 @@ class NavigationBar;
 constexpr int headerBackgroundTag = 1234;
 
 // Installs `image` as the bar's background: an image view of (0, 0, 320, bar height) that
-// stretches with the bar's height only, sent to the back, and the bar made opaque. Nothing
+// stretches with the bar's height only, sent to the back, and the bar made opaque. It is the bar's
+// backdrop: while a back button shows it starts right of the button. Nothing
 // happens when the image is missing or the bar already holds a view with that tag.
 void setBackgroundImage(NavigationBar& bar, std::shared_ptr<const Image> image, int tag);
 // Sends the view with that tag behind everything else in the bar (after a push or pop put the

@@ -401,18 +401,28 @@ TEST(Navigation, HeaderImageAtTheBackOfTheBarStaysUnderTitleAndButtons)
     header->setTag(1234);
     bar->addSubview(header);
     bar->sendSubviewToBack(*header);
+    bar->setBackdrop(header);
+    screen->settle();
+    EXPECT_EQ(header->frame().x(), 0);
 
     auto story = std::make_shared<Page>("Story", log);
     story->navigationItem().setRightBarButtonItem(BarButtonItem::withTitle("Share", BarButtonItemStyle::Bordered));
     navigation->pushViewController(story, false);
     screen->settle();
     EXPECT_EQ(bar->subviews().front(), header);
-    // The image shows where the bar has nothing on it; the back button draws over it.
+    // The image shows where the bar has nothing on it, starting right of the back button, so
+    // the button covers none of it (a logo at its left stays in sight).
     EXPECT_EQ(screen.pixel(200, 30), 0xcc2222ffu);
     auto back = bar->backButton();
     ASSERT_NE(back, nullptr);
+    EXPECT_GT(header->frame().x(), back->frame().maxX());
+    EXPECT_LT(header->frame().x(), back->frame().maxX() + 12);
     Point onBack = centreInWindow(*back);
     EXPECT_NE(screen.pixel(onBack.x + 15, onBack.y + 8), 0xcc2222ffu);
+    // Back at the bottom of the stack, it starts at the edge again.
+    navigation->popViewControllerAnimated(false);
+    screen->settle();
+    EXPECT_EQ(header->frame().x(), 0);
 
     // A screen taking the image away leaves the bar's own paint.
     bar->viewWithTag(1234)->removeFromSuperview();

@@ -157,6 +157,12 @@ void NavigationBar::setItems(NavigationItem* top, NavigationItem* back)
     itemsChanged();
 }
 
+void NavigationBar::setBackdrop(std::weak_ptr<View> view)
+{
+    m_backdrop = std::move(view);
+    setNeedsLayout();
+}
+
 void NavigationBar::setFallbackBackTitle(std::optional<std::string> title)
 {
     m_fallbackBackTitle = std::move(title);
@@ -266,6 +272,10 @@ void NavigationBar::layoutSubviews()
         Size size = m_backButton->sizeThatFits({maximumBackWidth, h});
         m_backButton->setFrame({leftEdge, std::round((h - size.height) / 2), size.width, size.height});
         leftEdge += size.width + sideMargin;
+    }
+    if (auto backdrop = m_backdrop.lock(); backdrop && backdrop->superview() == this) {
+        Rect frame = backdrop->frame();
+        backdrop->setFrame({leftEdge > sideMargin ? leftEdge : 0, frame.y(), frame.width(), frame.height()});
     }
     if (m_rightView) {
         double width = widthOf(m_top ? m_top->rightBarButtonItem() : nullptr, *m_rightView);

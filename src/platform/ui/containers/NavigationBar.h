@@ -50,6 +50,11 @@ public:
     const std::shared_ptr<View>& leftItemView() const { return m_leftView; }
     const std::shared_ptr<View>& rightItemView() const { return m_rightView; }
 
+    // A picture under the title and the buttons (a header image), one of the bar's subviews: it
+    // starts right of the back button (or the left item) while one shows, so the button never
+    // covers what the picture starts with (a logo), and at the bar's left edge otherwise.
+    void setBackdrop(std::weak_ptr<View> view);
+
 protected:
     void drawRect(GraphicsContext& context, const Rect& dirty) override;
     void layoutSubviews() override;
@@ -68,6 +73,7 @@ private:
     std::shared_ptr<View> m_backButton;
     std::shared_ptr<View> m_leftView;
     std::shared_ptr<View> m_rightView;
+    std::weak_ptr<View> m_backdrop;
 };
 
 } // namespace kw
