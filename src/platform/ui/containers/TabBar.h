@@ -33,6 +33,7 @@ public:
 
     // A slot being a drop target while the user rearranges tabs.
     void setHighlightedIndex(int index);
+    int highlightedIndex() const { return m_highlighted; }
 
     // A finger lifted on a slot.
     void setTapHandler(std::function<void(int slot)> handler) { m_tapHandler = std::move(handler); }
