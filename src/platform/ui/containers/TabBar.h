@@ -42,8 +42,9 @@ public:
     int slotAt(Point point) const;
     Rect slotRect(int slot) const;
 
-    // From the keyboard the bar is one stop of Tab, ringing one slot: Left and Right move the
-    // ring, Return or space pick the slot as a tap does.
+    // From the keyboard the bar is one stop of Tab, ringing one slot (the highlighted one when
+    // the focus arrives, else the selected one): Left and Right move the ring, Return or space
+    // pick the slot as a tap does.
     bool canBecomeFocused() const override { return !m_items.empty(); }
     Rect focusRingRect() const override;
     void didBecomeFocused(bool backwards) override;

@@ -56,6 +56,10 @@ private:
 // The sheet over the content while the user rearranges the tabs: a bar with "Done", a hint, and
 // every screen's tab as a grid of glyphs. A tap picks a screen and the tab bar below takes the
 // drop; an icon dragged onto a slot is picked and dropped in one go.
+//
+// From the keyboard the grid is one stop of Tab with a current icon in the ring: the arrows move
+// it, Return or space pick it as a tap does and send the focus on to the tab bar, whose Return
+// drops it there and sends the focus back here for the next one.
 class TabCustomizeSheet : public View {
 public:
     TabCustomizeSheet(TabBarController& owner, const Rect& frame)
@@ -140,6 +144,57 @@ public:
 
     void touchesCancelled(const TouchList&, const Event&) override { endDrag(-1); }
 
+    bool canBecomeFocused() const override { return m_owner && !m_owner->viewControllers().empty(); }
+
+    Rect focusRingRect() const override
+    {
+        if (!m_owner || m_owner->viewControllers().empty())
+            return bounds();
+        // Just outside the lit tile of a picked icon.
+        return cellRect(std::size_t(keyItem()), bounds().width()).insetBy(3, 0);
+    }
+
+    void didBecomeFocused(bool) override
+    {
+        if (m_owner && m_owner->pickedCustomizingItem() >= 0)
+            m_keyItem = m_owner->pickedCustomizingItem();
+    }
+
+    bool keyDown(const KeyEvent& event) override
+    {
+        if (!m_owner || m_owner->viewControllers().empty())
+            return false;
+        int count = int(m_owner->viewControllers().size());
+        int current = keyItem();
+        int next = current;
+        if (event.is("Left"))
+            next = std::max(current - 1, 0);
+        else if (event.is("Right"))
+            next = std::min(current + 1, count - 1);
+        else if (event.is("Up"))
+            next = current >= sheetColumns ? current - sheetColumns : current;
+        else if (event.is("Down"))
+            // Into the row below, to its last icon when that row is shorter.
+            next = current / sheetColumns < (count - 1) / sheetColumns ? std::min(current + sheetColumns, count - 1)
+                                                                        : current;
+        else if (event.isActivation()) {
+            // Picked, the icon waits for a slot: the focus goes where that is chosen.
+            auto keepAlive = shared_from_this();
+            m_owner->pickCustomizingItem(std::size_t(current));
+            if (Window* w = window(); w && m_owner)
+                w->setFocusedView(m_owner->tabBar().get());
+            return true;
+        } else {
+            return false;
+        }
+        if (next != current) {
+            setNeedsDisplayInRect(focusRingRect());
+            m_keyItem = next;
+            setNeedsDisplayInRect(focusRingRect());
+        }
+        return true;
+    }
+
 protected:
     void drawRect(GraphicsContext& context, const Rect&) override
     {
@@ -185,6 +240,8 @@ private:
         }
         return -1;
     }
+
+    int keyItem() const { return std::clamp(m_keyItem, 0, std::max(0, int(m_owner->viewControllers().size()) - 1)); }
 
     // The slot a drag would drop on with the finger at `touch`: one a screen can take, or -1.
     int dropSlotUnder(const Touch& touch) const
@@ -239,6 +296,7 @@ private:
     int m_pressedItem = -1;
     Point m_pressStart;
     std::shared_ptr<View> m_tile;
+    int m_keyItem = 0;
 };
 
 TabBarController::TabBarController()
@@ -384,7 +442,11 @@ void TabBarController::openFromMoreList(std::size_t row)
 void TabBarController::slotTapped(int slot)
 {
     if (isCustomizing()) {
+        // Dropped from the keyboard, the focus goes back to the sheet for the next icon.
+        bool fromKeys = m_tabBar->isFocused() && m_picked >= 0;
         dropOnSlot(slot);
+        if (Window* window = fromKeys && m_picked < 0 && m_customizeView ? m_customizeView->window() : nullptr)
+            window->setFocusedView(m_customizeView.get());
         return;
     }
     if (slot < 0 || slot >= int(m_slots.size()))
@@ -524,6 +586,20 @@ void TabBarController::beginCustomizingTabBar()
     sheet->attach(tint);
     container->insertSubviewAbove(sheet, *m_contentView);
     m_customizeView = std::move(sheet);
+    // A keyboard user (the focus shows where the keys are) carries on in the sheet: what had the
+    // focus is under it now.
+    if (Window* window = container->window(); window && window->focusedView())
+        window->setFocusedView(m_customizeView.get());
+}
+
+bool TabBarController::performCommand(KeyCommand command)
+{
+    // Escape leaves the sheet as "Done" does, keeping the order so far.
+    if (command == KeyCommand::Cancel && isCustomizing()) {
+        endCustomizing();
+        return true;
+    }
+    return ViewController::performCommand(command);
 }
 
 void TabBarController::pickCustomizingItem(std::size_t index)
