@@ -17,6 +17,8 @@
 #include "platform/ui/drawing/ImageCanvas.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <optional>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -533,6 +535,89 @@ TEST(Tabs, RearrangingSwapsAScreenIntoASlotAndTheNewOrderIsReadBack)
     EXPECT_EQ(titles(recorder->customized), (std::vector<std::string>{"A", "F", "C", "D", "E", "B", "G"}));
 }
 
+// An icon dragged from the sheet onto a slot takes it as a pick and a tap on the slot would; a
+// drag that ends anywhere else leaves everything as it was, an earlier pick included.
+TEST(Tabs, DraggingAnIconOntoASlotRearrangesLikePickingThenTapping)
+{
+    enum class End { Lift, Cancel };
+    struct Case {
+        const char* what;
+        int pickedBefore;
+        // Where the finger goes from F's icon (the sixth), in the window; nothing for staying put.
+        std::function<std::optional<Point>(TabBarController&)> to;
+        End end;
+        int highlightOnTheWay;
+        std::vector<std::string> order;
+        int pickedAfter;
+        int highlightAfter;
+    };
+    auto overSlot = [](int slot) {
+        return [slot](TabBarController& tabs) -> std::optional<Point> {
+            auto& bar = *tabs.tabBar();
+            return bar.convertPointTo(bar.slotRect(slot).center(), nullptr);
+        };
+    };
+    auto overIcon = [](std::size_t index) {
+        return [index](TabBarController& tabs) -> std::optional<Point> {
+            return tabs.view()->convertPointTo(tabs.customizingItemRect(index).center(), nullptr);
+        };
+    };
+    auto stayPut = [](TabBarController&) -> std::optional<Point> { return std::nullopt; };
+    const std::vector<std::string> unchanged{"A", "B", "C", "D", "E", "F", "G"};
+    const Case cases[] = {
+        {"dropped on a slot", -1, overSlot(1), End::Lift, 1, {"A", "F", "C", "D", "E", "B", "G"}, -1, -1},
+        {"dropped on a slot with another icon picked", 6, overSlot(0), End::Lift, 0,
+         {"F", "B", "C", "D", "E", "A", "G"}, -1, -1},
+        {"the More slot takes nothing", -1, overSlot(4), End::Lift, -1, unchanged, -1, -1},
+        // B, picked before, has the second slot: it stands out again.
+        {"let go over the sheet", 1, overIcon(2), End::Lift, -1, unchanged, 1, 1},
+        {"cancelled over a slot", -1, overSlot(1), End::Cancel, 1, unchanged, -1, -1},
+        {"no movement is a tap and picks", -1, stayPut, End::Lift, -1, unchanged, 5, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Screen screen;
+        auto log = std::make_shared<Log>();
+        auto recorder = std::make_shared<TabRecorder>(log);
+        auto tabs = std::make_shared<TabBarController>();
+        tabs->setViewControllers(pages({"A", "B", "C", "D", "E", "F", "G"}, log));
+        tabs->setDelegate(recorder);
+        auto& window = *screen->window();
+        window.setRootViewController(tabs);
+        tabs->setSelectedIndex(4);
+        tabs->beginCustomizingTabBar();
+        if (c.pickedBefore >= 0)
+            tabs->pickCustomizingItem(std::size_t(c.pickedBefore));
+        screen->settle();
+        std::size_t viewsOnTop = window.subviews().size();
+
+        Point from = tabs->view()->convertPointTo(tabs->customizingItemRect(5).center(), nullptr);
+        auto to = c.to(*tabs);
+        screen->touchDown(from);
+        if (to) {
+            screen->touchMove(from + (*to - from) * 0.5);
+            screen->touchMove(*to);
+            // The icon follows the finger over everything, and the slot under it stands out.
+            ASSERT_EQ(window.subviews().size(), viewsOnTop + 1);
+            EXPECT_EQ(window.subviews().back()->center(), *to);
+            EXPECT_EQ(tabs->tabBar()->highlightedIndex(), c.highlightOnTheWay);
+        }
+        if (c.end == End::Cancel)
+            screen->input().cancelAll();
+        else
+            screen->touchUp(to.value_or(from));
+        screen->settle();
+
+        EXPECT_EQ(window.subviews().size(), viewsOnTop);
+        EXPECT_EQ(titles(tabs->viewControllers()), c.order);
+        EXPECT_EQ(tabs->pickedCustomizingItem(), c.pickedAfter);
+        EXPECT_EQ(tabs->tabBar()->highlightedIndex(), c.highlightAfter);
+        tabs->endCustomizing();
+        EXPECT_EQ(recorder->changed, c.order != unchanged);
+        EXPECT_EQ(titles(recorder->customized), c.order);
+    }
+}
+
 TEST(Tabs, AScreenPushedWithHidesBottomBarTakesTheBarsRoom)
 {
     test::Screen screen;
@@ -661,6 +746,19 @@ TEST(Containers, DrawBarsWithLegibleStates)
         tabs->pickCustomizingItem(5);
         screen->settle();
         EXPECT_TRUE(screen->writePNG(folder / "customize.png", 2));
+
+        // An icon dragged over the tab bar shows there on its tile, over the bar's dark strip.
+        auto& bar = *tabs->tabBar();
+        Point slot = bar.convertPointTo(bar.slotRect(1).center(), nullptr);
+        screen->touchDown(tabs->view()->convertPointTo(tabs->customizingItemRect(6).center(), nullptr));
+        screen->touchMove(slot - Point{0, 60});
+        screen->touchMove(slot);
+        EXPECT_TRUE(screen->writePNG(folder / "customize-drag.png", 2));
+        std::uint32_t tile = screen.pixel(slot.x - 22, slot.y);
+        Colour lit = Colour::selection();
+        EXPECT_NEAR(double(tile >> 24), lit.r * 255, 50);
+        EXPECT_NEAR(double((tile >> 8) & 0xff), lit.b * 255, 50);
+        screen->touchUp(slot);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -283,6 +284,124 @@ TEST(Keyboard, KeysDriveAScreen)
         app.log->clear();
         app.press(c.keys);
         c.expect(app);
+    }
+}
+
+// Seven screens: four tabs and "More", whose list's "Edit" opens the sheet that rearranges them.
+struct ManyTabs : public TabBarControllerDelegate {
+    test::Screen screen;
+    std::shared_ptr<TabBarController> tabs = std::make_shared<TabBarController>();
+    std::optional<bool> changed;
+
+    ManyTabs()
+    {
+        std::vector<std::shared_ptr<ViewController>> screens;
+        for (const char* name : {"A", "B", "C", "D", "E", "F", "G"}) {
+            screens.push_back(std::make_shared<ViewController>());
+            screens.back()->setTitle(name);
+        }
+        tabs->setViewControllers(screens);
+        screen->window()->setRootViewController(tabs);
+        tabs->setSelectedIndex(4);
+        screen->settle();
+    }
+    void didEndCustomizingViewControllers(TabBarController&, const std::vector<std::shared_ptr<ViewController>>&,
+                                          bool didChange) override
+    {
+        changed = didChange;
+    }
+    Window& window() { return *screen->window(); }
+    // The sheet lies over the content, under the tab bar.
+    View* sheet() { return tabs->isCustomizing() ? tabs->view()->subviews()[1].get() : nullptr; }
+    View* done() { return static_cast<NavigationBar&>(*sheet()->subviews().front()).rightItemView().get(); }
+    std::string order()
+    {
+        std::string names;
+        for (auto& controller : tabs->viewControllers())
+            names += controller->title().value_or("?");
+        return names;
+    }
+};
+
+// The keyboard alone rearranges the tabs: "Edit" by Tab and Return opens the sheet with the focus
+// in its grid of icons; arrows choose an icon, Return picks it and the focus goes to the tab bar,
+// where Left, Right and Return drop it on a slot and the focus comes back for the next icon.
+TEST(Keyboard, TheConfigureSheetRearrangesTheTabs)
+{
+    enum class Focus { Icons, TabBar, Done, Nothing };
+    struct Case {
+        const char* keys;
+        const char* order;
+        int picked;
+        Focus focus;
+        // The ringed icon, when the icons have the focus.
+        int ringOn;
+        bool customizing;
+    };
+    const Case cases[] = {
+        {"", "ABCDEFG", -1, Focus::Icons, 0, true},
+        {"Right Right Down", "ABCDEFG", -1, Focus::Icons, 6, true},
+        {"Right Right Right Down", "ABCDEFG", -1, Focus::Icons, 6, true}, // the row below is short
+        {"Down Down Up Right", "ABCDEFG", -1, Focus::Icons, 1, true},
+        {"Up Left", "ABCDEFG", -1, Focus::Icons, 0, true},
+        {"Right Right Right Right Right Right Right Right", "ABCDEFG", -1, Focus::Icons, 6, true},
+        // G has no slot: the ring on the bar starts on the selected "More", which takes nothing.
+        {"Right Right Down Return", "ABCDEFG", 6, Focus::TabBar, -1, true},
+        {"Right Right Down Return Return", "ABCDEFG", 6, Focus::TabBar, -1, true},
+        {"Right Right Down Return Left Left Return", "ABGDEFC", -1, Focus::Icons, 6, true},
+        {"Down space Left Left Left Left space", "EBCDAFG", -1, Focus::Icons, 4, true},
+        // B's own slot stands out; the ring starts there.
+        {"Right Return Right Return", "ACBDEFG", -1, Focus::Icons, 1, true},
+        {"Tab", "ABCDEFG", -1, Focus::TabBar, -1, true},
+        {"shift+Tab", "ABCDEFG", -1, Focus::Done, -1, true},
+        {"shift+Tab shift+Tab", "ABCDEFG", -1, Focus::Nothing, -1, true},
+        {"shift+Tab Return", "ABCDEFG", -1, Focus::Nothing, -1, false},
+        {"Escape", "ABCDEFG", -1, Focus::Nothing, -1, false},
+        // Escape keeps what was done, as "Done" does.
+        {"Down Return Left Left Left Left Return Escape", "EBCDAFG", -1, Focus::Nothing, -1, false},
+        // The bar stays, and keeps the focus.
+        {"Down Return Escape", "ABCDEFG", -1, Focus::TabBar, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto app = std::make_shared<ManyTabs>();
+        app->tabs->setDelegate(app);
+        // "Edit" is the first stop on the "More" list.
+        app->screen->pressKey("Tab");
+        ASSERT_EQ(app->window().focusedView(), app->tabs->moreNavigationController()->navigationBar()->rightItemView().get());
+        app->screen->pressKey("Return");
+        ASSERT_TRUE(app->tabs->isCustomizing());
+        // Nothing under the sheet takes the focus.
+        EXPECT_EQ(app->window().focusableViews(), (std::vector<View*>{app->done(), app->sheet(), app->tabs->tabBar().get()}));
+
+        std::istringstream words(c.keys);
+        for (std::string key; words >> key;)
+            app->screen->pressKey(key);
+        app->screen->settle();
+
+        EXPECT_EQ(app->order(), c.order);
+        EXPECT_EQ(app->tabs->pickedCustomizingItem(), c.picked);
+        EXPECT_EQ(app->tabs->isCustomizing(), c.customizing);
+        EXPECT_EQ(app->changed, c.customizing ? std::nullopt : std::optional<bool>(c.order != std::string("ABCDEFG")));
+        View* focused = app->window().focusedView();
+        switch (c.focus) {
+        case Focus::Icons: {
+            ASSERT_EQ(focused, app->sheet());
+            Rect ring = focused->convertRectTo(focused->focusRingRect(), app->tabs->view().get());
+            EXPECT_TRUE(ring.contains(app->tabs->customizingItemRect(std::size_t(c.ringOn)).center()));
+            EXPECT_FALSE(ring.contains(app->tabs->customizingItemRect(std::size_t(c.ringOn == 0 ? 1 : 0)).center()));
+            break;
+        }
+        case Focus::TabBar:
+            EXPECT_EQ(focused, app->tabs->tabBar().get());
+            break;
+        case Focus::Done:
+            EXPECT_EQ(focused, app->done());
+            break;
+        case Focus::Nothing:
+            EXPECT_EQ(focused, nullptr);
+            break;
+        }
     }
 }
 

@@ -190,7 +190,9 @@ Rect TabBar::focusRingRect() const
 
 void TabBar::didBecomeFocused(bool)
 {
-    m_keySlot = m_selected >= 0 && m_selected < int(m_items.size()) ? m_selected : 0;
+    // The ring starts on the slot that stands out as a drop target, else on the selected one.
+    auto valid = [this](int slot) { return slot >= 0 && slot < int(m_items.size()); };
+    m_keySlot = valid(m_highlighted) ? m_highlighted : valid(m_selected) ? m_selected : 0;
 }
 
 bool TabBar::keyDown(const KeyEvent& event)

@@ -33,6 +33,7 @@ public:
 
     // A slot being a drop target while the user rearranges tabs.
     void setHighlightedIndex(int index);
+    int highlightedIndex() const { return m_highlighted; }
 
     // A finger lifted on a slot.
     void setTapHandler(std::function<void(int slot)> handler) { m_tapHandler = std::move(handler); }
@@ -41,8 +42,9 @@ public:
     int slotAt(Point point) const;
     Rect slotRect(int slot) const;
 
-    // From the keyboard the bar is one stop of Tab, ringing one slot: Left and Right move the
-    // ring, Return or space pick the slot as a tap does.
+    // From the keyboard the bar is one stop of Tab, ringing one slot (the highlighted one when
+    // the focus arrives, else the selected one): Left and Right move the ring, Return or space
+    // pick the slot as a tap does.
     bool canBecomeFocused() const override { return !m_items.empty(); }
     Rect focusRingRect() const override;
     void didBecomeFocused(bool backwards) override;

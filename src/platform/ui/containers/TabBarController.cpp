@@ -8,8 +8,10 @@
 #include "platform/ui/core/Application.h"
 #include "platform/ui/core/Event.h"
 #include "platform/ui/core/View.h"
+#include "platform/ui/core/Window.h"
 #include "platform/ui/drawing/Image.h"
 #include "platform/ui/drawing/TextLayout.h"
+#include "platform/ui/lists/ScrollView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +26,40 @@ constexpr double sheetHintHeight = 36;
 
 } // namespace
 
+// What follows the finger while the user drags a screen's icon from the sheet: the glyph on a
+// lit tile, over everything (the tab bar too). It lets touches through.
+class TabDragTile : public View {
+public:
+    static constexpr double side = 52;
+
+    explicit TabDragTile(std::shared_ptr<const Image> glyph)
+        : View(Rect{0, 0, side, side})
+        , m_glyph(std::move(glyph))
+    {
+        setOpaque(false);
+        setUserInteractionEnabled(false);
+    }
+
+protected:
+    void drawRect(GraphicsContext& context, const Rect&) override
+    {
+        Rect b = bounds();
+        context.fillRoundedRect(b.insetBy(1, 1), 9, Colour::selection().withAlpha(0.85));
+        if (m_glyph)
+            context.drawGlyphInBox(*m_glyph, {b.midX() - 15, b.midY() - 15, 30, 30}, Colour::white());
+    }
+
+private:
+    std::shared_ptr<const Image> m_glyph;
+};
+
 // The sheet over the content while the user rearranges the tabs: a bar with "Done", a hint, and
-// every screen's tab as a grid of glyphs. A tap picks a screen; the tab bar below takes the drop.
+// every screen's tab as a grid of glyphs. A tap picks a screen and the tab bar below takes the
+// drop; an icon dragged onto a slot is picked and dropped in one go.
+//
+// From the keyboard the grid is one stop of Tab with a current icon in the ring: the arrows move
+// it, Return or space pick it as a tap does and send the focus on to the tab bar, whose Return
+// drops it there and sends the focus back here for the next one.
 class TabCustomizeSheet : public View {
 public:
     TabCustomizeSheet(TabBarController& owner, const Rect& frame)
@@ -43,7 +77,12 @@ public:
         addSubview(m_bar);
     }
 
-    ~TabCustomizeSheet() override { m_bar->setItems(nullptr, nullptr); }
+    ~TabCustomizeSheet() override
+    {
+        if (m_tile)
+            m_tile->removeFromSuperview();
+        m_bar->setItems(nullptr, nullptr);
+    }
 
     void attach(std::optional<Colour> tint)
     {
@@ -54,6 +93,7 @@ public:
     {
         m_bar->setItems(nullptr, nullptr);
         m_owner = nullptr;
+        endDrag(-1);
     }
 
     static Rect cellRect(std::size_t index, double width)
@@ -64,17 +104,95 @@ public:
                 sheetCellHeight};
     }
 
+    void touchesBegan(const TouchList& touches, const Event&) override
+    {
+        m_pressStart = touches.front()->locationInView(this);
+        m_pressedItem = itemAt(m_pressStart);
+    }
+
+    void touchesMoved(const TouchList& touches, const Event&) override
+    {
+        if (!m_owner || m_pressedItem < 0)
+            return;
+        const Touch& touch = *touches.front();
+        if (!m_tile) {
+            // A finger that wanders a little is still tapping.
+            if (touch.locationInView(this).distanceTo(m_pressStart) < ScrollView::dragThreshold)
+                return;
+            beginDrag();
+            if (!m_tile)
+                return;
+        }
+        View* host = m_tile->superview();
+        m_tile->setCenter(touch.locationInView(host));
+        m_owner->tabBar()->setHighlightedIndex(dropSlotUnder(touch));
+    }
+
     void touchesEnded(const TouchList& touches, const Event&) override
     {
         if (!m_owner)
             return;
-        Point p = touches.front()->locationInView(this);
-        for (std::size_t i = 0; i < m_owner->viewControllers().size(); ++i) {
-            if (cellRect(i, bounds().width()).contains(p)) {
-                m_owner->pickCustomizingItem(i);
-                return;
-            }
+        const Touch& touch = *touches.front();
+        if (m_tile) {
+            endDrag(dropSlotUnder(touch));
+            return;
         }
+        m_pressedItem = -1;
+        if (int item = itemAt(touch.locationInView(this)); item >= 0)
+            m_owner->pickCustomizingItem(std::size_t(item));
+    }
+
+    void touchesCancelled(const TouchList&, const Event&) override { endDrag(-1); }
+
+    bool canBecomeFocused() const override { return m_owner && !m_owner->viewControllers().empty(); }
+
+    Rect focusRingRect() const override
+    {
+        if (!m_owner || m_owner->viewControllers().empty())
+            return bounds();
+        // Just outside the lit tile of a picked icon.
+        return cellRect(std::size_t(keyItem()), bounds().width()).insetBy(3, 0);
+    }
+
+    void didBecomeFocused(bool) override
+    {
+        if (m_owner && m_owner->pickedCustomizingItem() >= 0)
+            m_keyItem = m_owner->pickedCustomizingItem();
+    }
+
+    bool keyDown(const KeyEvent& event) override
+    {
+        if (!m_owner || m_owner->viewControllers().empty())
+            return false;
+        int count = int(m_owner->viewControllers().size());
+        int current = keyItem();
+        int next = current;
+        if (event.is("Left"))
+            next = std::max(current - 1, 0);
+        else if (event.is("Right"))
+            next = std::min(current + 1, count - 1);
+        else if (event.is("Up"))
+            next = current >= sheetColumns ? current - sheetColumns : current;
+        else if (event.is("Down"))
+            // Into the row below, to its last icon when that row is shorter.
+            next = current / sheetColumns < (count - 1) / sheetColumns ? std::min(current + sheetColumns, count - 1)
+                                                                        : current;
+        else if (event.isActivation()) {
+            // Picked, the icon waits for a slot: the focus goes where that is chosen.
+            auto keepAlive = shared_from_this();
+            m_owner->pickCustomizingItem(std::size_t(current));
+            if (Window* w = window(); w && m_owner)
+                w->setFocusedView(m_owner->tabBar().get());
+            return true;
+        } else {
+            return false;
+        }
+        if (next != current) {
+            setNeedsDisplayInRect(focusRingRect());
+            m_keyItem = next;
+            setNeedsDisplayInRect(focusRingRect());
+        }
+        return true;
     }
 
 protected:
@@ -86,12 +204,14 @@ protected:
         TextStyle hint;
         hint.font = Font::systemFont(14);
         hint.alignment = TextAlignment::Center;
-        TextLayout text("Tap an icon, then the tab it should take.", hint, width - 20);
+        TextLayout text("Drag an icon onto the tab it should take.", hint, width - 20);
         text.draw(context, {10, NavigationBar::height + (sheetHintHeight - text.size().height) / 2}, Colour::darkGray());
         auto& controllers = m_owner->viewControllers();
+        // The icon in hand stands out: the one being dragged, else the one picked.
+        int lit = m_tile ? m_pressedItem : m_owner->pickedCustomizingItem();
         for (std::size_t i = 0; i < controllers.size(); ++i) {
             Rect cell = cellRect(i, width);
-            bool picked = int(i) == m_owner->pickedCustomizingItem();
+            bool picked = int(i) == lit;
             if (picked)
                 context.fillRoundedRect(cell.insetBy(6, 3), 8, Colour::selection());
             Colour ink = picked ? Colour::white() : Colour::white(0.3);
@@ -110,9 +230,73 @@ protected:
     }
 
 private:
+    int itemAt(Point point) const
+    {
+        if (!m_owner)
+            return -1;
+        for (std::size_t i = 0; i < m_owner->viewControllers().size(); ++i) {
+            if (cellRect(i, bounds().width()).contains(point))
+                return int(i);
+        }
+        return -1;
+    }
+
+    int keyItem() const { return std::clamp(m_keyItem, 0, std::max(0, int(m_owner->viewControllers().size()) - 1)); }
+
+    // The slot a drag would drop on with the finger at `touch`: one a screen can take, or -1.
+    int dropSlotUnder(const Touch& touch) const
+    {
+        auto& bar = *m_owner->tabBar();
+        if (bar.isHidden() || !bar.window())
+            return -1;
+        int slot = bar.slotAt(touch.locationInView(&bar));
+        return m_owner->canDropOnSlot(slot) ? slot : -1;
+    }
+
+    void beginDrag()
+    {
+        View* host = window();
+        if (!host)
+            host = superview();
+        if (!host || std::size_t(m_pressedItem) >= m_owner->viewControllers().size())
+            return;
+        m_tile = std::make_shared<TabDragTile>(m_owner->viewControllers()[std::size_t(m_pressedItem)]->tabBarItem().image());
+        host->addSubview(m_tile);
+        setNeedsDisplay();
+    }
+
+    // The drag ends over `slot` (-1 for nowhere it can go): the icon is dropped there as a pick
+    // and a tap on the slot would, or everything stays as it was, an earlier pick included.
+    void endDrag(int slot)
+    {
+        int dragged = m_pressedItem;
+        m_pressedItem = -1;
+        if (!m_tile)
+            return;
+        auto tile = std::move(m_tile);
+        m_tile = nullptr;
+        tile->removeFromSuperview();
+        setNeedsDisplay();
+        if (!m_owner)
+            return;
+        if (slot >= 0) {
+            m_owner->pickCustomizingItem(std::size_t(dragged));
+            m_owner->dropOnSlot(slot);
+        } else if (int picked = m_owner->pickedCustomizingItem(); picked >= 0) {
+            m_owner->pickCustomizingItem(std::size_t(picked));
+        } else {
+            m_owner->tabBar()->setHighlightedIndex(-1);
+        }
+    }
+
     TabBarController* m_owner;
     NavigationItem m_item;
     std::shared_ptr<NavigationBar> m_bar;
+    // The icon under the finger since it landed, and the tile that follows it once it drags.
+    int m_pressedItem = -1;
+    Point m_pressStart;
+    std::shared_ptr<View> m_tile;
+    int m_keyItem = 0;
 };
 
 TabBarController::TabBarController()
@@ -258,7 +442,11 @@ void TabBarController::openFromMoreList(std::size_t row)
 void TabBarController::slotTapped(int slot)
 {
     if (isCustomizing()) {
+        // Dropped from the keyboard, the focus goes back to the sheet for the next icon.
+        bool fromKeys = m_tabBar->isFocused() && m_picked >= 0;
         dropOnSlot(slot);
+        if (Window* window = fromKeys && m_picked < 0 && m_customizeView ? m_customizeView->window() : nullptr)
+            window->setFocusedView(m_customizeView.get());
         return;
     }
     if (slot < 0 || slot >= int(m_slots.size()))
@@ -398,6 +586,20 @@ void TabBarController::beginCustomizingTabBar()
     sheet->attach(tint);
     container->insertSubviewAbove(sheet, *m_contentView);
     m_customizeView = std::move(sheet);
+    // A keyboard user (the focus shows where the keys are) carries on in the sheet: what had the
+    // focus is under it now.
+    if (Window* window = container->window(); window && window->focusedView())
+        window->setFocusedView(m_customizeView.get());
+}
+
+bool TabBarController::performCommand(KeyCommand command)
+{
+    // Escape leaves the sheet as "Done" does, keeping the order so far.
+    if (command == KeyCommand::Cancel && isCustomizing()) {
+        endCustomizing();
+        return true;
+    }
+    return ViewController::performCommand(command);
 }
 
 void TabBarController::pickCustomizingItem(std::size_t index)
@@ -411,13 +613,16 @@ void TabBarController::pickCustomizingItem(std::size_t index)
     m_customizeView->setNeedsDisplay();
 }
 
-void TabBarController::dropOnSlot(int slot)
+bool TabBarController::canDropOnSlot(int slot) const
 {
-    if (!m_customizeView || m_picked < 0)
-        return;
     // The "More" slot stays where it is.
     int movable = hasMoreSlot() ? int(maximumSlots) - 1 : int(m_controllers.size());
-    if (slot < 0 || slot >= movable)
+    return slot >= 0 && slot < movable;
+}
+
+void TabBarController::dropOnSlot(int slot)
+{
+    if (!m_customizeView || m_picked < 0 || !canDropOnSlot(slot))
         return;
     std::swap(m_controllers[std::size_t(slot)], m_controllers[std::size_t(m_picked)]);
     m_picked = -1;

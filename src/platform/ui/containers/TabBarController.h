@@ -31,8 +31,9 @@ public:
 // Screens side by side under a 49-point tab bar, one on screen at a time above the bar. The bar
 // has at most five slots: with more screens, the first four have slots and the fifth slot is
 // "More", a navigation stack whose list leads to the rest. From that list's "Edit" button the
-// user rearranges which screens have slots: pick one in the sheet of all of them, then tap the
-// slot it should take; the order the user leaves is viewControllers(), for saving.
+// user rearranges which screens have slots: in the sheet of all of them, drag one onto the slot
+// it should take, or pick it (a tap, or the keyboard) and then the slot; the order the user
+// leaves with "Done" or Escape is viewControllers(), for saving.
 //
 // A change of tab tells the newly shown screen it will appear before the old one hears it will
 // disappear; then the old one hears it disappeared and the new one that it appeared.
@@ -69,6 +70,8 @@ public:
     void pickCustomizingItem(std::size_t index);
     int pickedCustomizingItem() const { return m_picked; }
     void dropOnSlot(int slot);
+    // Whether a screen can take `slot`: any but "More".
+    bool canDropOnSlot(int slot) const;
     void endCustomizing();
     // Where the sheet shows the screen at `index`, in the controller's view.
     Rect customizingItemRect(std::size_t index) const;
@@ -85,6 +88,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    bool performCommand(KeyCommand command) override;
     TabBarController* asTabBarController() override { return this; }
     std::vector<ViewController*> visibleChildViewControllers() const override;
 

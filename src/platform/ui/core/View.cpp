@@ -577,6 +577,17 @@ bool View::subviewsCoverOpaquely(const Rect& area, std::size_t from) const
     return uncovered.empty();
 }
 
+bool View::subviewIsCovered(std::size_t index, const Rect& area) const
+{
+    if (index + 1 >= m_subviews.size() || area.isEmpty())
+        return false;
+    // A subview whose subviews may reach outside its frame shows them regardless.
+    const auto& subview = m_subviews[index];
+    if (!subview->m_clipsToBounds && !subview->m_subviews.empty())
+        return false;
+    return subviewsCoverOpaquely(area, index + 1);
+}
+
 void View::clipToOwnBounds(GraphicsContext& context, Rect& localDirty) const
 {
     if (!m_clipsToBounds)
@@ -659,12 +670,8 @@ void View::render(GraphicsContext& context, const Rect& dirty)
     bool lookForHidden = m_subviews.size() - first <= 64;
     for (std::size_t i = first; i < m_subviews.size(); ++i) {
         auto& subview = m_subviews[i];
-        // A subview whose subviews may reach outside its frame is drawn regardless.
-        if (lookForHidden && i + 1 < m_subviews.size() && (subview->m_clipsToBounds || subview->m_subviews.empty())) {
-            Rect area = subview->frame().intersection(localDirty);
-            if (!area.isEmpty() && subviewsCoverOpaquely(area, i + 1))
-                continue;
-        }
+        if (lookForHidden && subviewIsCovered(i, subview->frame().intersection(localDirty)))
+            continue;
         subview->render(context, localDirty);
     }
     drawFocusRingIfFocused(context);

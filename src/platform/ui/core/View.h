@@ -161,6 +161,10 @@ public:
     // Whether the opaque subviews (from index `from` on) together paint every point of `area`
     // (this view's coordinates).
     bool subviewsCoverOpaquely(const Rect& area, std::size_t from = 0) const;
+    // Whether the subview at `index` shows nothing of `area` (this view's coordinates): the
+    // opaque subviews above it paint all of it, and its own subviews cannot reach outside its
+    // frame (it clips them, or has none).
+    bool subviewIsCovered(std::size_t index, const Rect& area) const;
 
     // A view the backend shows with a widget of its own (a web page, a video, a map) instead of
     // drawing it: the tree only reserves its frame.

@@ -116,7 +116,8 @@ bool showsForFocus(const View& view)
 }
 
 // The focusable views under `view` that can be seen inside `visible` (window coordinates, the
-// clips of the views around them), with where they show.
+// clips of the views around them), with where they show. What opaque views above hide entirely
+// (a screen under a sheet drawn over it) is out of sight and out of reach.
 void collectFocusable(View& view, const Rect& visible, std::vector<std::pair<View*, Rect>>& found)
 {
     if (!showsForFocus(view))
@@ -127,8 +128,11 @@ void collectFocusable(View& view, const Rect& visible, std::vector<std::pair<Vie
     Rect inside = view.clipsToBounds() ? area : visible;
     if (inside.isEmpty())
         return;
-    for (const auto& subview : view.subviews())
-        collectFocusable(*subview, inside, found);
+    const auto& subviews = view.subviews();
+    for (std::size_t i = 0; i < subviews.size(); ++i) {
+        if (!view.subviewIsCovered(i, subviews[i]->frame()))
+            collectFocusable(*subviews[i], inside, found);
+    }
 }
 
 ScrollView* enclosingScrollView(View* view)

@@ -75,7 +75,8 @@ public:
     // What keys act on: the topmost of the window's views that takes touches and covers most of
     // it (an alert, a sheet, a modal screen, else the root screen's view).
     View* focusScope() const;
-    // The focusable views of the scope in reading order.
+    // The focusable views of the scope in reading order, but for those the opaque views drawn
+    // over them hide entirely (a screen under a sheet that covers it).
     std::vector<View*> focusableViews() const;
     // The screen on top: the root screen, through what it presents, its selected tab and the top
     // of its stacks.
