@@ -45,7 +45,38 @@ constexpr const char* audioSinks[] = { "pulsesink", "pipewiresink", "alsasink", 
 void quietDesktopLibraries()
 {
     static std::once_flag once;
-    std::call_once(once, [] { g_log_set_writer_func(writeLog, nullptr, nullptr); });
+    std::call_once(once, [] {
+        g_log_set_writer_func(writeLog, nullptr, nullptr);
+        // A web page's process looks for the accessibility bus itself and prints its failure,
+        // past this process's log writer. An empty address (unless one is set already) tells it
+        // there is none to look for.
+        if (!canFindAccessibilityBus(busPlacesOfThisSession())) {
+            setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);
+            KW_LOG_AT(nullptr, "no accessibility bus: web pages run without one");
+        }
+    });
+}
+
+BusPlaces busPlacesOfThisSession()
+{
+    BusPlaces places;
+    auto named = [](const char* variable) -> std::optional<std::string> {
+        const char* value = std::getenv(variable);
+        return value && *value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    places.accessibilityBus = named("AT_SPI_BUS_ADDRESS");
+    places.sessionBus = named("DBUS_SESSION_BUS_ADDRESS");
+    if (auto runtime = named("XDG_RUNTIME_DIR"))
+        places.runtimeFolder = *runtime;
+    return places;
+}
+
+bool canFindAccessibilityBus(const BusPlaces& places)
+{
+    if (places.accessibilityBus || places.sessionBus)
+        return true;
+    std::error_code error;
+    return places.runtimeFolder && std::filesystem::exists(*places.runtimeFolder / "bus", error);
 }
 
 SoundPlaces soundPlacesOfThisSession()

@@ -13,8 +13,19 @@ namespace kw {
 
 // Drops GLib's warnings that only say the session or accessibility bus is missing (the app needs
 // neither); --verbose shows them with the app's log lines. Everything else is written as GLib
-// would. Once per process.
+// would. Where no accessibility bus can be found, web pages' processes (which would each say so
+// in the terminal) are told there is none. Once per process, before the first web page.
 void quietDesktopLibraries();
+
+// Where an accessibility bus shows: named outright, or found through the session bus (its
+// address, or the socket a session keeps in the runtime folder).
+struct BusPlaces {
+    std::optional<std::string> accessibilityBus; // AT_SPI_BUS_ADDRESS
+    std::optional<std::string> sessionBus;       // DBUS_SESSION_BUS_ADDRESS
+    std::optional<std::filesystem::path> runtimeFolder; // XDG_RUNTIME_DIR
+};
+BusPlaces busPlacesOfThisSession();
+bool canFindAccessibilityBus(const BusPlaces& places);
 
 // Where a sound device shows: a sound server's socket (PulseAudio, PipeWire) or an ALSA card.
 struct SoundPlaces {

@@ -558,6 +558,32 @@ TEST(SoundDevice, FoundWhereASessionHasOne)
         EXPECT_EQ(hasSoundDevice(c.places), c.found) << c.what;
 }
 
+// Without an accessibility bus to find, web pages' processes are told there is none (each would
+// print that it found none); with one named or a session bus to ask, they look for themselves.
+TEST(AccessibilityBus, FoundNamedOrThroughASessionBus)
+{
+    test::TempFolder folder;
+    auto session = folder / "session-runtime";
+    std::filesystem::create_directories(session);
+    std::ofstream(session / "bus") << "";
+    auto empty = folder / "empty-runtime";
+    std::filesystem::create_directories(empty);
+    struct Case {
+        const char* what;
+        BusPlaces places;
+        bool found;
+    };
+    const Case cases[] = {
+        { "nothing at all", {}, false },
+        { "a runtime folder without a bus", { std::nullopt, std::nullopt, empty }, false },
+        { "a session's bus socket", { std::nullopt, std::nullopt, session }, true },
+        { "a session bus address", { std::nullopt, std::string("unix:path=/run/user/1000/bus"), empty }, true },
+        { "an accessibility bus address", { std::string("unix:path=/tmp/at-spi"), std::nullopt, std::nullopt }, true },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(canFindAccessibilityBus(c.places), c.found) << c.what;
+}
+
 // A click as the screen's drag gesture receives it, at a window point.
 void click(ScreenWidget& screen, Point at)
 {
