@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kw {
@@ -10,7 +11,11 @@ class URLOpener {
 public:
     virtual ~URLOpener() = default;
     virtual bool canOpenURL(const std::string& url) const = 0;
-    virtual bool openURL(const std::string& url) = 0;
+    // False when nothing takes the address. A program started for it may still fail on its own
+    // a moment later (a handler that names a browser this computer does not have): then
+    // `failedAfterStarting` is called once, on the main thread.
+    virtual bool openURL(const std::string& url, std::function<void()> failedAfterStarting) = 0;
+    bool openURL(const std::string& url) { return openURL(url, {}); }
 };
 
 } // namespace kw

@@ -1,5 +1,7 @@
 #include "platform/headless/HeadlessURLOpener.h"
 
+#include "platform/foundation/RunLoop.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -18,11 +20,13 @@ bool HeadlessURLOpener::canOpenURL(const std::string& url) const
     });
 }
 
-bool HeadlessURLOpener::openURL(const std::string& url)
+bool HeadlessURLOpener::openURL(const std::string& url, std::function<void()> failedAfterStarting)
 {
     if (!canOpenURL(url))
         return false;
     m_opened.push_back(url);
+    if (m_handlersFail && failedAfterStarting)
+        RunLoop::main()->post(std::move(failedAfterStarting));
     return true;
 }
 

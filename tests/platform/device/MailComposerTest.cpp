@@ -201,7 +201,7 @@ TEST(MailComposeViewController, AFailedHandOverIsToldInAnAlert)
 class RefusingOpener final : public URLOpener {
 public:
     bool canOpenURL(const std::string&) const override { return false; }
-    bool openURL(const std::string&) override { return false; }
+    bool openURL(const std::string&, std::function<void()>) override { return false; }
 };
 
 // Runs the desktop composer against a stand-in xdg-email put first on PATH: a real program run

@@ -401,6 +401,19 @@ TEST_F(BrowserTest, TheDesktopBrowserAndSharingGetThePageOnScreen)
     EXPECT_EQ(shown.back()->title(), Application::notOpenedTitle);
     EXPECT_EQ(shown.back()->message(), "Nothing on this computer could open \"http://127.0.0.1:9/story?id=4\".");
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](auto& alert) { return alert->title() == Application::notOpenedTitle; }), 1);
+
+    // A browser that starts and then fails (its handler names a program this computer lacks):
+    // the person is told the same way, once the failure is known.
+    shown.back()->dismissWithClickedButtonIndex(0);
+    auto alertsBefore = shown.size();
+    urlOpener().setHandlersFailAfterStarting(true);
+    browser->externalBrowserButton()->perform();
+    urlOpener().setHandlersFailAfterStarting(false);
+    EXPECT_EQ(urlOpener().opened().size(), before + 1);
+    EXPECT_EQ(shown.size(), alertsBefore) << "not before the failure is known";
+    screen.wait(0.1);
+    ASSERT_EQ(shown.size(), alertsBefore + 1);
+    EXPECT_EQ(shown.back()->message(), "Nothing on this computer could open \"http://127.0.0.1:9/story?id=4\".");
 }
 
 // The menu's entries by the configuration's flags and the entry's saved flag; the button shows

@@ -116,12 +116,16 @@ bool Application::openURL(const std::string& url)
     }
     // The desktop gets exactly the address the policy read.
     std::string address(addressPolicy::addressAsRead(url));
-    if (Platform::current()->urlOpener()->openURL(address))
+    // No program for it (no browser, no mail program), the desktop would not start one, or the one
+    // it started failed: the person pressed something and is waiting, so it is said on screen,
+    // not in a terminal.
+    auto notOpened = [address](const char* what) {
+        KW_LOG_AT(nullptr, "%@ %@", what, address.substr(0, 200));
+        shared().showAddressAlert(notOpenedTitle, stringWithFormat("Nothing on this computer could open %@.", quotedForMessage(address, 80)));
+    };
+    if (Platform::current()->urlOpener()->openURL(address, [notOpened] { notOpened("the program started for it failed:"); }))
         return true;
-    // No program for it (no browser, no mail program), or the desktop would not start one: the
-    // person pressed something and is waiting, so it is said on screen, not in a terminal.
-    KW_LOG("nothing opened %@", address.substr(0, 200));
-    showAddressAlert(notOpenedTitle, stringWithFormat("Nothing on this computer could open %@.", quotedForMessage(address, 80)));
+    notOpened("nothing opened");
     return false;
 }
 
