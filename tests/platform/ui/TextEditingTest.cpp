@@ -145,6 +145,23 @@ TEST(TextEditing, TheCaretTheSelectionAndTheClipboard)
     }
 }
 
+// A paste of more than a field should hold stops at a whole character within the cap.
+TEST(TextEditing, APasteStopsAtTheCap)
+{
+    Editing editing("field", "", false);
+    // Two-byte letters across the cap: the last one that would be cut in half is left out.
+    std::string huge = "a" + [] {
+        std::string letters;
+        for (std::size_t i = 0; i < TextEditor::maximumPasteBytes; ++i)
+            letters += "\u00e9";
+        return letters;
+    }();
+    headlessClipboard().setText(huge);
+    editing.play("key:ctrl+v");
+    EXPECT_EQ(editing.text().size(), TextEditor::maximumPasteBytes - 1);
+    EXPECT_EQ(editing.text(), huge.substr(0, TextEditor::maximumPasteBytes - 1));
+}
+
 // Text an input method composes shows at the caret, the caret after it, as if it were typed there.
 TEST(TextEditing, ComposedTextShowsAtTheCaret)
 {

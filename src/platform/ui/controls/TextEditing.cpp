@@ -283,6 +283,14 @@ void TextEditor::paste()
         auto alive = owner.lock();
         if (!alive || !text || text->empty() || !m_editing)
             return;
+        // Whatever another program put there: a field holds what a person writes, not a whole
+        // file, so a paste stops at a whole character within the cap.
+        if (text->size() > maximumPasteBytes) {
+            std::size_t end = maximumPasteBytes;
+            while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80)
+                --end;
+            text->resize(end);
+        }
         insertText(*text);
     });
 }

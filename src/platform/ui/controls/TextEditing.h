@@ -44,6 +44,9 @@ std::size_t nextWordBoundary(std::string_view text, std::size_t offset);
 // where its lines go and redraws.
 class TextEditor {
 public:
+    // The most a paste puts in, in bytes.
+    static constexpr std::size_t maximumPasteBytes = 16 * 1024;
+
     struct Hooks {
         // May refuse to start or stop editing.
         std::function<bool()> shouldBegin;
